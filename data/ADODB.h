@@ -1,0 +1,219 @@
+// The data components that the main window owns (connection, row query, count statement) and
+// the objects of the data-access layer they hand out: row sets, field collections, fields.
+#pragma once
+
+#include "ADOInt.h"
+#include "ComObj.h"
+#include "DB.h"
+#include "Variant.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Engine;       // the database engine underneath (Engine.h)
+class FetchState;   // one asynchronous fetch (Fetch.h)
+
+// ---- Objects of the data-access layer, held by reference ----------------------------------
+
+// The error object of a fetch that ended in error.
+struct Error {
+    std::string Description;
+    HRESULT Number = E_UNEXPECTED;
+};
+
+class Field {
+public:
+    Field(std::string name, Variant value) : name_(std::move(name)), value_(std::move(value)) {}
+    const std::string& Name() const { return name_; }
+    const Variant& Value() const { return value_; }
+
+private:
+    std::string name_;
+    Variant value_;
+};
+using FieldPtr = std::shared_ptr<Field>;
+
+class Fields {
+public:
+    explicit Fields(std::vector<FieldPtr> items) : items_(std::move(items)) {}
+    int Count() const { return static_cast<int>(items_.size()); }
+    // By position (an integer variant) or by name (a text variant); EOleException when there is
+    // no such field.
+    FieldPtr Item(const Variant& index) const;
+
+private:
+    std::vector<FieldPtr> items_;
+};
+using FieldsPtr = std::shared_ptr<Fields>;
+
+// A row set produced synchronously by a command: all rows read, positioned on the first.
+class _Recordset {
+public:
+    _Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows);
+    bool Eof() const { return pos_ >= rows_.size(); }
+    void MoveNext() { ++pos_; }
+    std::size_t RecordCount() const { return rows_.size(); }
+    // The current row's fields; EOleException at end of file.
+    FieldsPtr Fields() const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<Variant>> rows_;
+    std::size_t pos_ = 0;
+};
+using _RecordsetPtr = std::shared_ptr<_Recordset>;
+
+// ---- Components ---------------------------------------------------------------------------
+
+enum TConnectMode { cmUnknown, cmRead, cmWrite, cmReadWrite, cmShareDenyRead, cmShareDenyWrite,
+                    cmShareExclusive, cmShareDenyNone };
+enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
+enum TADOLockType { ltUnspecified, ltReadOnly, ltPessimistic, ltOptimistic, ltBatchOptimistic };
+enum TCursorLocation { clUseServer, clUseClient };
+
+class TCustomADODataSet;
+using TFetchProgressEvent =
+    std::function<void(TCustomADODataSet* DataSet, int Progress, int MaxProgress, TEventStatus& EventStatus)>;
+using TRecordsetEvent =
+    std::function<void(TCustomADODataSet* DataSet, const Error* Error, TEventStatus& EventStatus)>;
+
+class TADOConnection : public TComponent {
+public:
+    explicit TADOConnection(TComponent* owner); // EOleSysError without the COM apartment
+    ~TADOConnection() override;
+    const char* ClassName() const override { return "TADOConnection"; }
+
+    const std::string& ConnectionString() const { return connectionString_; }
+    void SetConnectionString(const std::string& s) { connectionString_ = s; }
+    bool LoginPrompt() const { return loginPrompt_; }
+    TConnectMode Mode() const { return mode_; }
+    const std::string& Provider() const { return provider_; }
+    TCursorLocation CursorLocation() const { return clUseClient; }
+    int ConnectionTimeout() const { return 15; }
+    int CommandTimeout() const { return 30; }
+
+    bool Connected() const;
+    void SetConnected(bool value); // while loading: remembered and acted on in Loaded
+    void Open();                   // synchronous; EOleException with the engine's message
+    void Close();
+
+    void SetProperty(const std::string& name, const TPropValue& value) override;
+    void Loaded() override; // opens when Connected was stored; a failure goes to the application
+
+    // For the statements: the open engine connection, opening it first when it is closed.
+    Engine& EnsureOpen();
+
+private:
+    std::string connectionString_;
+    std::string provider_;
+    bool loginPrompt_ = true;
+    TConnectMode mode_ = cmUnknown;
+    bool streamedConnected_ = false;
+    std::unique_ptr<Engine> engine_;
+};
+
+class TADOCommand : public TComponent {
+public:
+    explicit TADOCommand(TComponent* owner);
+    ~TADOCommand() override;
+    const char* ClassName() const override { return "TADOCommand"; }
+
+    TADOConnection* Connection() const { return connection_; }
+    void SetConnection(TADOConnection* c) { connection_ = c; }
+    const std::string& CommandText() const { return commandText_; }
+    void SetCommandText(const std::string& text) { commandText_ = text; }
+    TExecuteOptions ExecuteOptions() const { return executeOptions_; }
+
+    // Runs the text synchronously (connection opened first when closed) and returns its row set
+    // on the first row.
+    _RecordsetPtr Execute();
+
+    void SetProperty(const std::string& name, const TPropValue& value) override;
+    void ResolveReferences() override;
+
+private:
+    TADOConnection* connection_ = nullptr;
+    std::string pendingConnection_;
+    std::string commandText_;
+    TExecuteOptions executeOptions_;
+};
+
+class TCustomADODataSet : public TDataSet {
+public:
+    explicit TCustomADODataSet(TComponent* owner);
+    ~TCustomADODataSet() override; // closes: interrupts a running fetch, never waits for its end
+
+    TADOConnection* Connection() const { return connection_; }
+    void SetConnection(TADOConnection* c) { connection_ = c; }
+    TCursorType CursorType() const { return cursorType_; }
+    TADOLockType LockType() const { return lockType_; }
+    TCursorLocation CursorLocation() const { return clUseClient; }
+    int CacheSize() const { return 1; }
+    int MaxRecords() const { return 0; }
+    TExecuteOptions ExecuteOptions() const { return executeOptions_; }
+    void SetExecuteOptions(TExecuteOptions options) { executeOptions_ = options; }
+    // The options the row set is opened with: adCmdText plus the execute options.
+    int OpenOptions() const { return adCmdText + executeOptions_.ToAdo(); }
+
+    // Opens the row set. With eoAsyncFetchNonBlocking it returns while rows are still arriving;
+    // otherwise it returns once all rows are in. Notifications come through the main-thread queue.
+    void Open();
+    // Nothing when closed; else stops the fetch's notifications (none reaches a handler after
+    // this), interrupts the fetch, and drops the row set with every edit made in it.
+    void Close();
+    bool Active() const override;
+    bool Fetching() const;
+
+    TFetchProgressEvent OnFetchProgress;
+    TRecordsetEvent OnFetchComplete;
+
+    // The notification sinks: what the fetch calls on the user-interface thread. They convert the
+    // layer's status (1..5) to TEventStatus and back, call the handler, and answer S_OK, or
+    // E_UNEXPECTED when the status is out of range or the handler threw (status left as passed).
+    HRESULT FetchProgressSink(int progress, int maxProgress, int& adoStatus);
+    HRESULT FetchCompleteSink(const Error* error, int& adoStatus);
+    // Test hook: each answered notification ("FetchProgress" / "FetchComplete"), its HRESULT and
+    // the status handed back.
+    std::function<void(const char* notification, HRESULT result, int adoStatus)> OnNotificationAnswered;
+
+    // TDataSet
+    int FieldCount() const override;
+    std::string FieldName(int field) const override;
+    std::int64_t RecordCount() const override;
+    Variant Cell(std::int64_t row, int field) const override;
+    bool CanModify() const override;
+    void SetCell(std::int64_t row, int field, const Variant& value) override;
+
+    void SetEventHandler(const std::string& event, const std::any& handler) override;
+    void ResolveReferences() override;
+
+protected:
+    virtual std::string SourceText() const = 0;
+    void SetCursorType(TCursorType t) { cursorType_ = t; }
+    void SetLockType(TADOLockType t) { lockType_ = t; }
+    std::string pendingConnection_;
+
+private:
+    TADOConnection* connection_ = nullptr;
+    TCursorType cursorType_ = ctKeyset;
+    TADOLockType lockType_ = ltOptimistic;
+    TExecuteOptions executeOptions_;
+    std::shared_ptr<FetchState> fetch_; // the open row set and its fetch; null when closed
+};
+
+class TADOQuery : public TCustomADODataSet {
+public:
+    explicit TADOQuery(TComponent* owner);
+    const char* ClassName() const override { return "TADOQuery"; }
+    const std::vector<std::string>& SQL() const { return sql_; }
+    void SetSQL(std::vector<std::string> lines) { sql_ = std::move(lines); }
+    // The lines joined, each followed by CR LF.
+    std::string SourceText() const override;
+
+    void SetProperty(const std::string& name, const TPropValue& value) override;
+
+private:
+    std::vector<std::string> sql_;
+};

@@ -1,0 +1,81 @@
+// The component model that the main window's definition is read into: components with a name and
+// an owner, property values as the definition stores them, the hand-over of exceptions to the
+// application object, and a trace hook that tests use to see the order of the life cycle.
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A property value as the window definition stores it.
+struct TPropValue {
+    enum Kind { Integer, Boolean, String, Ident, StringList, Set };
+    Kind kind = Integer;
+    std::int64_t integer = 0;
+    bool boolean = false;
+    std::string text;               // String (UTF-8) or Ident (an enum value or a component's name)
+    std::vector<std::string> items; // StringList lines, or the members of a Set
+};
+
+class TComponent {
+public:
+    explicit TComponent(TComponent* owner);
+    virtual ~TComponent();
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    virtual const char* ClassName() const = 0;
+
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+    TComponent* Owner() const { return owner_; }
+    // Owned components, in order of creation.
+    const std::vector<TComponent*>& Components() const { return components_; }
+    TComponent* FindComponent(const std::string& name) const;
+
+    // Takes one stored setting while the definition is read. Throws EReadError for a property the
+    // component does not have. A value naming another component is remembered and bound in
+    // ResolveReferences, once every component has been read.
+    virtual void SetProperty(const std::string& name, const TPropValue& value);
+    virtual void ResolveReferences();
+    // Binds an event (OnClick, OnFetchProgress, ...) to a handler that the root component's
+    // MethodAddress returned. Throws EReadError for an unknown event or a handler of the wrong type.
+    virtual void SetEventHandler(const std::string& event, const std::any& handler);
+    // The handler published under this name, as a std::function of the event's type; empty when
+    // there is none.
+    virtual std::any MethodAddress(const std::string& name);
+    // Told once the whole definition has been read.
+    virtual void Loaded();
+    bool Loading() const { return loading_; }
+    void SetLoading(bool loading) { loading_ = loading; }
+
+    // Destroys the owned components, last created first.
+    void DestroyComponents();
+
+    // Test hook: called with ("create" | "loaded" | "destroy", name).
+    static std::function<void(const char* event, const std::string& name)> Trace;
+    static void TraceEvent(const char* event, const std::string& name)
+    {
+        if (Trace)
+            Trace(event, name);
+    }
+
+private:
+    friend class TComponentAccess;
+    void RemoveComponent(TComponent* c);
+    std::string name_;
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+    bool loading_ = false;
+};
+
+// Components hand exceptions they cannot pass to a caller (a failed open at the end of loading)
+// to the application object, which shows its error box. The application object installs the
+// handler; without one the message goes to standard error.
+using TExceptionHandler = std::function<void(std::exception_ptr)>;
+void SetApplicationHandleException(TExceptionHandler handler);
+void ApplicationHandleException(std::exception_ptr error);

@@ -1,0 +1,20 @@
+// Our stand-in for the COM apartment of the user-interface thread. Data objects may only be
+// created on a thread whose apartment is initialised; elsewhere their creation fails, as it does
+// when the data-access library cannot create its objects.
+#pragma once
+
+#include <cstdint>
+
+using HRESULT = std::int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
+
+// Initialises the calling thread as a single-threaded apartment: S_OK the first time, S_FALSE
+// when it already is one. Every successful call needs a matching CoUninitialize.
+HRESULT CoInitialize(void* reserved);
+void CoUninitialize();
+bool ComApartmentReady();
+// Throws EOleSysError (CO_E_NOTINITIALIZED) when the calling thread has no apartment.
+void CheckComApartment();
