@@ -7,6 +7,8 @@
 #include "DB.h"
 #include "Variant.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +108,10 @@ public:
     Engine& EnsureOpen();
 
 private:
+    friend class TADOCommand;
+    friend class TCustomADODataSet;
+    // The statements bound to this connection; they forget it when it is destroyed.
+    std::vector<TComponent*> clients_;
     std::string connectionString_;
     std::string provider_;
     bool loginPrompt_ = true;
@@ -121,7 +127,7 @@ public:
     const char* ClassName() const override { return "TADOCommand"; }
 
     TADOConnection* Connection() const { return connection_; }
-    void SetConnection(TADOConnection* c) { connection_ = c; }
+    void SetConnection(TADOConnection* c);
     const std::string& CommandText() const { return commandText_; }
     void SetCommandText(const std::string& text) { commandText_ = text; }
     TExecuteOptions ExecuteOptions() const { return executeOptions_; }
@@ -146,7 +152,7 @@ public:
     ~TCustomADODataSet() override; // closes: interrupts a running fetch, never waits for its end
 
     TADOConnection* Connection() const { return connection_; }
-    void SetConnection(TADOConnection* c) { connection_ = c; }
+    void SetConnection(TADOConnection* c);
     TCursorType CursorType() const { return cursorType_; }
     TADOLockType LockType() const { return lockType_; }
     TCursorLocation CursorLocation() const { return clUseClient; }
@@ -187,7 +193,14 @@ public:
     void SetCell(std::int64_t row, int field, const Variant& value) override;
 
     void SetEventHandler(const std::string& event, const std::any& handler) override;
+    void SetProperty(const std::string& name, const TPropValue& value) override;
     void ResolveReferences() override;
+
+    // The most memory that the client-side rows of one open may take, in bytes (0: no limit).
+    // When a fetch would pass it, the fetch ends with an "out of memory" error and the rows
+    // fetched so far stay readable. Applies to the opens that follow.
+    static void SetStoreMemoryLimit(std::size_t bytes);
+    static std::size_t StoreMemoryLimit();
 
 protected:
     virtual std::string SourceText() const = 0;
@@ -196,6 +209,10 @@ protected:
     std::string pendingConnection_;
 
 private:
+    void FetchProgressArrived(FetchState& fetch, std::int64_t count);
+    void FetchCompleteArrived(FetchState& fetch, const Error* error);
+    void TellLinksOfNewRows(FetchState& fetch, std::int64_t count);
+
     TADOConnection* connection_ = nullptr;
     TCursorType cursorType_ = ctKeyset;
     TADOLockType lockType_ = ltOptimistic;

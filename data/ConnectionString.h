@@ -1,0 +1,32 @@
+// The connection-string reader: "key=value;key=value" with quoted values, keys compared without
+// regard to case.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct ConnectionStringField {
+    std::string key;   // as written, blanks around it removed
+    std::string value; // unquoted: "" stands for the empty value
+};
+
+class ConnectionStringFields {
+public:
+    explicit ConnectionStringFields(std::vector<ConnectionStringField> fields) : fields_(std::move(fields)) {}
+    const std::vector<ConnectionStringField>& Items() const { return fields_; }
+    // The value of the last field with this key (any case); nothing when the key is absent.
+    std::optional<std::string> Find(std::string_view key) const;
+
+private:
+    std::vector<ConnectionStringField> fields_;
+};
+
+// Splits a connection string into its fields, in order. A value may be enclosed in double or
+// single quotes, inside which ";" is plain text and a doubled quote stands for one quote; an
+// unquoted value runs to the next ";" and loses its surrounding blanks. Empty segments (";;",
+// a trailing ";") are skipped. EOleException for a field without "=", an empty key or an
+// unterminated quote.
+ConnectionStringFields ParseConnectionString(std::string_view text);

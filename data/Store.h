@@ -1,0 +1,89 @@
+// The client-side store of a row set: written by the fetch's worker, read by the user-interface
+// thread without a lock. Cells are kept by column; each column is dictionary-encoded (codes of 1, 2
+// or 4 bytes as its dictionary grows) while its distinct values stay few, plain otherwise. Rows go
+// into append-only chunks that never move once published; a chunk whose codes must widen is
+// replaced by a widened copy, published through an atomic pointer, the old copy kept until the
+// store dies. Rows become visible through one published count.
+#pragma once
+
+#include "Variant.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+// A cell value on its way into the store; text and blob bytes are only borrowed.
+struct CellRef {
+    enum Kind : std::uint8_t { Null, Integer, Float, Text, Blob };
+    Kind kind = Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;
+
+    static CellRef OfNull() { return {}; }
+    static CellRef OfInteger(std::int64_t v) { return {Integer, v, 0, {}}; }
+    static CellRef OfFloat(double v) { return {Float, 0, v, {}}; }
+    static CellRef OfText(std::string_view s) { return {Text, 0, 0, s}; }
+    static CellRef OfBlob(std::string_view s) { return {Blob, 0, 0, s}; }
+};
+
+// An append that would take the store past its memory limit, or an allocation that failed.
+class StoreFull : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ColumnStore {
+public:
+    // memoryLimit: bytes the store may take, 0 for no limit.
+    ColumnStore(int columns, std::size_t memoryLimit);
+    ~ColumnStore();
+    ColumnStore(const ColumnStore&) = delete;
+    ColumnStore& operator=(const ColumnStore&) = delete;
+
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+
+    // ---- The writer: one thread at a time.
+    // Puts a cell of the next row (row Count()); the row becomes visible with CommitRow. Throws
+    // StoreFull when the memory limit would be passed (the rows committed so far stay readable).
+    void Put(int column, const CellRef& value);
+    void CommitRow();
+
+    // ---- Readers: any thread, no lock.
+    std::int64_t Count() const { return count_.load(std::memory_order_seq_cst); }
+    // The cell of a committed row; Empty for a row not (yet) committed or a column out of range.
+    Variant Cell(std::int64_t row, int column) const;
+    std::size_t BytesUsed() const { return bytesPublished_.load(std::memory_order_relaxed); }
+    // How new codes of a column are written: 1, 2 or 4 bytes; and whether it stopped
+    // dictionary-encoding.
+    int CodeWidth(int column) const;
+    bool Plain(int column) const;
+
+    // A column becomes plain once its dictionary holds more than this many values and most of the
+    // values seen were new.
+    static constexpr std::uint32_t kDictionaryLimit = 1u << 16;
+
+    struct Column;
+
+private:
+    void Charge(std::size_t bytes);
+    const char* CopyBytes(std::string_view s);
+    std::uint32_t Encode(Column& c, const CellRef& v);
+    std::uint32_t AddValue(Column& c, const CellRef& v);
+
+    std::vector<std::unique_ptr<Column>> columns_;
+    std::atomic<std::int64_t> count_{0};
+    std::int64_t rows_ = 0; // the writer's row (committed count)
+    std::size_t limit_;
+    std::size_t bytes_ = 0; // the writer's tally
+    std::atomic<std::size_t> bytesPublished_{0};
+    // Text and blob bytes: blocks that never move.
+    std::vector<std::unique_ptr<char[]>> arena_;
+    std::size_t arenaLeft_ = 0;
+    char* arenaNext_ = nullptr;
+};
