@@ -1,0 +1,217 @@
+// The data layer's test support.
+#include "TestSupport.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "gl-data-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void WriteSample(const fs::path& path, std::int64_t rows, std::int64_t nullEmployees)
+{
+    SampleDbOptions o;
+    o.rows = rows;
+    o.nullEmployees = nullEmployees;
+    o.path = path.string();
+    o.force = true;
+    MakeSampleDb(o);
+}
+
+void RunSql(const fs::path& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char* err = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string message = err ? err : (db ? sqlite3_errmsg(db) : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("SQL failed: " + message);
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t Checksum(const std::string& bytes)
+{
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string MessageOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    ADD_FAILURE() << "no exception was thrown";
+    return "";
+}
+
+bool QueueScope::PumpUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        queue.WaitAndPump(20);
+    }
+    return true;
+}
+
+TPropValue IntegerValue(std::int64_t v)
+{
+    TPropValue p;
+    p.kind = TPropValue::Integer;
+    p.integer = v;
+    return p;
+}
+
+TPropValue BooleanValue(bool v)
+{
+    TPropValue p;
+    p.kind = TPropValue::Boolean;
+    p.boolean = v;
+    return p;
+}
+
+TPropValue StringValue(const std::string& v)
+{
+    TPropValue p;
+    p.kind = TPropValue::String;
+    p.text = v;
+    return p;
+}
+
+TPropValue IdentValue(const std::string& v)
+{
+    TPropValue p;
+    p.kind = TPropValue::Ident;
+    p.text = v;
+    return p;
+}
+
+TPropValue ListValue(std::vector<std::string> v)
+{
+    TPropValue p;
+    p.kind = TPropValue::StringList;
+    p.items = std::move(v);
+    return p;
+}
+
+DataModule::DataModule(std::string connectionString, bool connected)
+{
+    connection = new TADOConnection(&root);
+    connection->SetName("ADOConnection1");
+    connection->SetLoading(true);
+    connection->SetProperty("Connected", BooleanValue(connected));
+    connection->SetProperty("ConnectionString", StringValue(connectionString));
+    connection->SetProperty("LoginPrompt", BooleanValue(false));
+    connection->SetProperty("Mode", IdentValue("cmShareDenyNone"));
+    connection->SetProperty("Provider", StringValue(kJetProvider));
+    connection->SetProperty("Left", IntegerValue(16));
+    connection->SetProperty("Top", IntegerValue(8));
+
+    query = new TADOQuery(&root);
+    query->SetName("ADOQuery1");
+    query->SetLoading(true);
+    query->SetProperty("Connection", IdentValue("ADOConnection1"));
+    query->SetProperty("CursorType", IdentValue("ctStatic"));
+    query->SetProperty("LockType", IdentValue("ltBatchOptimistic"));
+    query->SetProperty("Parameters", ListValue({}));
+    std::vector<std::string> lines(kRowQueryLines.begin(), kRowQueryLines.end());
+    query->SetProperty("SQL.Strings", ListValue(lines));
+    query->SetProperty("Left", IntegerValue(48));
+    query->SetProperty("Top", IntegerValue(8));
+
+    source = new TDataSource(&root);
+    source->SetName("DataSource1");
+    source->SetLoading(true);
+    source->SetProperty("DataSet", IdentValue("ADOQuery1"));
+    source->SetProperty("Left", IntegerValue(80));
+    source->SetProperty("Top", IntegerValue(8));
+
+    command = new TADOCommand(&root);
+    command->SetName("ADOCommand1");
+    command->SetLoading(true);
+    command->SetProperty("CommandText", StringValue(std::string(kCountText)));
+    command->SetProperty("Connection", IdentValue("ADOConnection1"));
+    command->SetProperty("Parameters", ListValue({}));
+    command->SetProperty("Left", IntegerValue(112));
+    command->SetProperty("Top", IntegerValue(8));
+
+    for (TComponent* c : root.Components())
+        c->ResolveReferences();
+    for (TComponent* c : root.Components())
+        c->Loaded();
+}
+
+std::vector<int> FetchLog::Progress() const
+{
+    std::vector<int> p;
+    for (const Note& n : notes)
+        if (n.kind == "progress")
+            p.push_back(n.progress);
+    return p;
+}
+
+void Record(TADOQuery& query, FetchLog& log, const CountingLink* link)
+{
+    query.OnFetchProgress = [&log, link](TCustomADODataSet*, int progress, int, TEventStatus& status) {
+        FetchLog::Note n;
+        n.kind = "progress";
+        n.progress = progress;
+        n.statusIn = EventStatusToAdo(status);
+        n.linkRows = link ? link->rows : 0;
+        log.notes.push_back(n);
+        status = TEventStatus::esCancel;
+    };
+    query.OnFetchComplete = [&log, link](TCustomADODataSet*, const Error* error, TEventStatus& status) {
+        FetchLog::Note n;
+        n.kind = "complete";
+        n.statusIn = EventStatusToAdo(status);
+        n.linkRows = link ? link->rows : 0;
+        if (error) {
+            n.error = error->Description;
+            n.errorNumber = error->Number;
+        }
+        log.notes.push_back(n);
+        ++log.completions;
+    };
+    query.OnNotificationAnswered = [&log](const char* notification, HRESULT, int status) {
+        log.answers.emplace_back(notification, status);
+    };
+}

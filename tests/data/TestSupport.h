@@ -1,0 +1,125 @@
+// What the data layer's tests share: a temporary folder that a test works in, sample databases,
+// the four data components set up as the main window's definition sets them up, a recorder of
+// fetch notifications, and a hand-pumped main-thread queue.
+#pragma once
+
+#include "ADODB.h"
+#include "Engine.h"
+#include "MainThread.h"
+#include "SampleDb.h"
+#include "Statements.h"
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, made the current directory for the test's
+// duration and removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const fs::path& Path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+    fs::path previous_;
+};
+
+// db1.mdb (or path) with n generated rows, k of them with a NULL EmployeeID.
+void WriteSample(const fs::path& path, std::int64_t rows, std::int64_t nullEmployees = 0);
+// Runs SQL on a read-write connection to path (creating the file).
+void RunSql(const fs::path& path, const std::string& sql);
+// The file's bytes, for before-and-after comparisons.
+std::string FileBytes(const fs::path& path);
+std::uint64_t Checksum(const std::string& bytes);
+
+// The message of the EOleException (or other Exception) that fn throws; fails the test and returns
+// "" when it throws nothing.
+std::string MessageOf(const std::function<void()>& fn);
+
+// Installs a hand-pumped main-thread queue for the test's duration.
+class QueueScope {
+public:
+    QueueScope() { SetMainThreadQueue(&queue); }
+    ~QueueScope() { SetMainThreadQueue(nullptr); }
+    // Pumps until pred holds (true) or the time-out passes (false).
+    bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 120000);
+    ManualMainThreadQueue queue;
+};
+
+// The root that owns the components, standing in for the main window.
+class TestRoot : public TComponent {
+public:
+    TestRoot() : TComponent(nullptr) { SetName("Form1"); }
+    ~TestRoot() override { DestroyComponents(); }
+    const char* ClassName() const override { return "TForm1"; }
+};
+
+// ADOConnection1, ADOQuery1, DataSource1 and ADOCommand1 with the settings that the main window's
+// definition stores, read as the definition reader reads them: created in order, their settings
+// taken through SetProperty, references bound, then Loaded.
+struct DataModule {
+    explicit DataModule(std::string connectionString = std::string(kConnectionString), bool connected = true);
+    TestRoot root;
+    TADOConnection* connection = nullptr;
+    TADOQuery* query = nullptr;
+    TDataSource* source = nullptr;
+    TADOCommand* command = nullptr;
+};
+
+TPropValue IntegerValue(std::int64_t v);
+TPropValue BooleanValue(bool v);
+TPropValue StringValue(const std::string& v);
+TPropValue IdentValue(const std::string& v);
+TPropValue ListValue(std::vector<std::string> v);
+
+// What a row query's notifications brought, in order.
+struct FetchLog {
+    struct Note {
+        std::string kind; // "progress" or "complete"
+        int progress = 0;
+        int statusIn = 0; // the status the handler saw (ordinal + 1)
+        std::int64_t linkRows = 0; // rows the data link had been told of when the handler ran
+        std::string error; // the completion's error description, if any
+        HRESULT errorNumber = 0;
+    };
+    std::vector<Note> notes;
+    std::vector<std::pair<std::string, int>> answers; // notification, status handed back
+    int completions = 0;
+    bool Completed() const { return completions > 0; }
+    std::vector<int> Progress() const;
+};
+
+// A data link that counts the rows it has been told of.
+class CountingLink : public TDataLink {
+public:
+    void ActiveChanged() override
+    {
+        ++activeChanges;
+        rows = DataSet() ? DataSet()->RecordCount() : 0;
+    }
+    void RecordsAppended(std::int64_t oldCount, std::int64_t newCount) override
+    {
+        contiguous = contiguous && oldCount == rows && newCount > oldCount;
+        rows = newCount;
+    }
+    void DataSetChanged() override { ++changes; }
+    int activeChanges = 0;
+    int changes = 0;
+    std::int64_t rows = 0;
+    bool contiguous = true;
+};
+
+// Binds handlers that record into log (the progress handler answers cancel, as the program's does)
+// and a link that counts rows.
+void Record(TADOQuery& query, FetchLog& log, const CountingLink* link = nullptr);

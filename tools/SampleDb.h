@@ -1,0 +1,29 @@
+// Writes a sample db1.mdb: an SQLite database with the table employeeterritories (EmployeeID
+// INTEGER, TerritoryID TEXT of five digits) filled with generated rows. The data comes from a
+// seeded generator, so the same options always give the same rows.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+struct SampleDbOptions {
+    std::int64_t rows = 49;         // rows in employeeterritories
+    std::int64_t nullEmployees = 0; // how many of them get a NULL EmployeeID (spread evenly)
+    std::string path = "db1.mdb";   // the file to write
+    bool force = false;             // replace an existing file
+    std::uint64_t seed = 1996;      // the generator's seed
+};
+
+class SampleDbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the database to a temporary file in the target's folder, then renames it into place,
+// so a reader never sees half a file. Without force an existing file is left alone and refused.
+// Throws SampleDbError.
+void MakeSampleDb(const SampleDbOptions& options);
+
+// Whether row i of n rows gets a NULL EmployeeID when k of them do: exactly k rows, spread evenly.
+bool SampleRowHasNullEmployee(std::int64_t i, std::int64_t n, std::int64_t k);
