@@ -245,7 +245,7 @@ std::int32_t TextToInt32(const std::string& s)
     while (e > b && IsBlank(s[e - 1]))
         --e;
     std::string t = s.substr(b, e - b);
-    if (t.empty())
+    if (t.empty() || (t[0] == '+' && t.size() > 1 && (t[1] == '+' || t[1] == '-')))
         CastError(Variant::Type::Text);
     // Plain integers first, exactly (no detour through double).
     std::size_t digitsFrom = (t[0] == '+' || t[0] == '-') ? 1 : 0;

@@ -21,6 +21,14 @@
 
 namespace fs = std::filesystem;
 
+// How gtest shows a variant in a failure.
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    static const char* const types[] = {"Empty", "Null",     "SmallInt", "Integer", "Int64", "Byte",
+                                        "Boolean", "Double", "Currency", "Text",    "Blob"};
+    *os << types[static_cast<int>(v.type())] << "(" << v.DisplayText() << ")";
+}
+
 // A fresh folder under the system's temporary folder, made the current directory for the test's
 // duration and removed afterwards.
 class TempDir {

@@ -1,0 +1,377 @@
+// The asynchronous fetch: notifications while rows arrive, coalescing, closing, edits, limits.
+#include "TestSupport.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A main-thread queue that remembers how many of its callables were waiting whenever one was
+// posted.
+class WatchedQueue : public IMainThreadQueue {
+public:
+    void Post(std::function<void()> fn) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            waitingAtPost_.push_back(waiting_);
+            ++waiting_;
+        }
+        inner.Post([this, fn = std::move(fn)] {
+            {
+                std::lock_guard lock(mutex_);
+                --waiting_;
+            }
+            fn();
+        });
+    }
+    std::vector<int> WaitingAtPost()
+    {
+        std::lock_guard lock(mutex_);
+        return waitingAtPost_;
+    }
+    ManualMainThreadQueue inner;
+
+private:
+    std::mutex mutex_;
+    int waiting_ = 0;
+    std::vector<int> waitingAtPost_;
+};
+
+class WatchedQueueScope {
+public:
+    WatchedQueueScope() { SetMainThreadQueue(&queue); }
+    ~WatchedQueueScope() { SetMainThreadQueue(nullptr); }
+    WatchedQueue queue;
+};
+
+// Waits (without pumping) until pred holds; false after the time-out.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 120000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class MemoryLimit {
+public:
+    explicit MemoryLimit(std::size_t bytes) { TCustomADODataSet::SetStoreMemoryLimit(bytes); }
+    ~MemoryLimit() { TCustomADODataSet::SetStoreMemoryLimit(0); }
+};
+
+} // namespace
+
+TEST(Fetch, AsyncOpenFillsThroughProgressNotificationsUntilTheCompletion)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 20);
+    QueueScope qs;
+    DataModule dm;
+    CountingLink link;
+    link.SetDataSource(dm.source);
+    FetchLog log;
+    Record(*dm.query, log, &link);
+
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    EXPECT_EQ(dm.query->OpenOptions(), 65);
+    dm.query->Open();
+    ASSERT_TRUE(dm.query->Active());
+    EXPECT_EQ(dm.query->FieldCount(), 31);
+    EXPECT_EQ(dm.query->RecordCount(), 0); // rows reach the grid through the notifications
+    EXPECT_GE(link.activeChanges, 1);
+
+    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+    qs.queue.WaitAndPump(50); // nothing more may come
+
+    const std::vector<int> progress = log.Progress();
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LT(progress[i - 1], progress[i]);
+    EXPECT_EQ(progress.back(), 8000);
+    EXPECT_EQ(log.completions, 1);
+    EXPECT_EQ(log.notes.back().kind, "complete");
+    EXPECT_EQ(log.notes.back().error, "");
+    for (const FetchLog::Note& n : log.notes) {
+        EXPECT_EQ(n.statusIn, adStatusOK);
+        if (n.kind == "progress") {
+            EXPECT_EQ(n.linkRows, n.progress) << "the links hear of the rows before the handler runs";
+        }
+    }
+    // Every progress notification was answered with cancel, and the fetch went on to the end.
+    ASSERT_EQ(log.answers.size(), progress.size() + 1);
+    for (std::size_t i = 0; i + 1 < log.answers.size(); ++i)
+        EXPECT_EQ(log.answers[i], std::make_pair(std::string("FetchProgress"), adStatusCancel));
+    EXPECT_EQ(log.answers.back(), std::make_pair(std::string("FetchComplete"), adStatusOK));
+
+    EXPECT_TRUE(link.contiguous);
+    EXPECT_EQ(link.rows, 8000);
+    EXPECT_EQ(dm.query->RecordCount(), 8000);
+    EXPECT_FALSE(dm.query->Fetching());
+}
+
+TEST(Fetch, AtMostOneProgressNotificationIsQueuedAndTheLastCarriesEveryRow)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 30);
+    for (bool pumpWhileFetching : {true, false}) {
+        SCOPED_TRACE(pumpWhileFetching ? "pumped while fetching" : "pumped only at the end");
+        WatchedQueueScope qs;
+        DataModule dm;
+        FetchLog log;
+        Record(*dm.query, log);
+        dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+        dm.query->Open();
+        if (pumpWhileFetching) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!log.Completed() && std::chrono::steady_clock::now() < until)
+                qs.queue.inner.WaitAndPump(1);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !dm.query->Fetching(); }));
+            qs.queue.inner.Pump();
+        }
+        ASSERT_TRUE(log.Completed());
+
+        // Before the completion every post was a progress notification and found the queue
+        // empty; the completion finds at most the last progress notification waiting.
+        const std::vector<int> waiting = qs.queue.WaitingAtPost();
+        ASSERT_GE(waiting.size(), 2u);
+        for (std::size_t i = 0; i + 1 < waiting.size(); ++i)
+            EXPECT_EQ(waiting[i], 0) << "post " << i;
+        EXPECT_LE(waiting.back(), 1);
+
+        const std::vector<int> progress = log.Progress();
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.back(), 27000);
+        EXPECT_EQ(log.notes[log.notes.size() - 2].kind, "progress");
+        if (!pumpWhileFetching) {
+            EXPECT_EQ(progress.size(), 1u); // one queued notification, reporting the count when it ran
+        }
+    }
+}
+
+TEST(Fetch, ClosingALargeFetchStopsItAtOnceAndSilencesIt)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 200); // 8,000,000 rows: many seconds of fetching
+    QueueScope qs;
+    DataModule dm;
+    CountingLink link;
+    link.SetDataSource(dm.source);
+    FetchLog log;
+    Record(*dm.query, log, &link);
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    dm.query->Open();
+    ASSERT_TRUE(qs.PumpUntil([&] { return !log.notes.empty(); }));
+
+    const int changesBefore = link.activeChanges;
+    dm.query->Close();
+    EXPECT_FALSE(dm.query->Active());
+    EXPECT_FALSE(dm.query->Fetching());
+    EXPECT_EQ(dm.query->RecordCount(), 0);
+    EXPECT_EQ(link.activeChanges, changesBefore + 1);
+    EXPECT_LT(link.rows, 8000000);
+
+    const std::size_t notes = log.notes.size(), answers = log.answers.size();
+    for (int i = 0; i < 5; ++i)
+        qs.queue.WaitAndPump(40);
+    EXPECT_EQ(log.notes.size(), notes) << "a notification of the closed fetch reached a handler";
+    EXPECT_EQ(log.answers.size(), answers);
+    EXPECT_EQ(log.completions, 0);
+}
+
+TEST(Fetch, ClosingInterruptsAStatementStillWorkingTowardsItsFirstRow)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 200);
+    QueueScope qs;
+    DataModule dm;
+    FetchLog log;
+    Record(*dm.query, log);
+    // Counting a fourfold join of 200 rows takes minutes before its one row.
+    dm.query->SetSQL({"select count(*) from employeeterritories A, employeeterritories b,",
+                      "employeeterritories C, employeeterritories D"});
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    dm.query->Open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the worker get into its step
+    EXPECT_TRUE(dm.query->Fetching());
+    dm.query->Close();
+    EXPECT_FALSE(dm.query->Active());
+    qs.queue.WaitAndPump(100);
+    EXPECT_TRUE(log.notes.empty());
+}
+
+TEST(Fetch, NotificationsQueuedBeforeACloseNeverArrive)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 10);
+    QueueScope qs;
+    DataModule dm;
+    FetchLog log;
+    Record(*dm.query, log);
+
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    dm.query->Open();
+    ASSERT_TRUE(WaitFor([&] { return !dm.query->Fetching(); })); // its notifications wait in the queue
+    dm.query->Close();
+    dm.query->SetExecuteOptions({});
+    dm.query->Open(); // synchronous this time: all rows in when it returns
+    EXPECT_EQ(dm.query->RecordCount(), 1000);
+    EXPECT_TRUE(log.notes.empty()); // its notifications still come through the queue
+
+    qs.queue.Pump();
+    qs.queue.WaitAndPump(20);
+    ASSERT_EQ(log.notes.size(), 2u);
+    EXPECT_EQ(log.notes[0].kind, "progress");
+    EXPECT_EQ(log.notes[0].progress, 1000);
+    EXPECT_EQ(log.notes[1].kind, "complete");
+}
+
+TEST(Fetch, EditsStayInTheClientCopyAndAreGoneAfterReopenWithTheFileUntouched)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
+    const std::string before = FileBytes(dir / "db1.mdb");
+    const auto modified = fs::last_write_time(dir / "db1.mdb");
+    {
+        QueueScope qs;
+        DataModule dm;
+        CountingLink link;
+        link.SetDataSource(dm.source);
+        dm.query->Open();
+        ASSERT_TRUE(dm.query->CanModify());
+        const Variant original = dm.query->Cell(0, 1);
+        const Variant neighbour = dm.query->Cell(1, 1);
+        const Variant last = dm.query->Cell(26, 30);
+
+        dm.query->SetCell(0, 1, Variant::Text("edited"));
+        dm.query->SetCell(26, 30, Variant::Null());
+        EXPECT_EQ(dm.query->Cell(0, 1), Variant::Text("edited"));
+        EXPECT_EQ(dm.query->Cell(26, 30), Variant::Null());
+        EXPECT_EQ(dm.query->Cell(1, 1), neighbour);
+        EXPECT_EQ(link.changes, 2);
+        EXPECT_THROW(dm.query->SetCell(27, 0, Variant::Int64(1)), EDatabaseError);
+        EXPECT_THROW(dm.query->SetCell(0, 31, Variant::Int64(1)), EDatabaseError);
+
+        dm.query->Close();
+        EXPECT_THROW(dm.query->SetCell(0, 1, Variant::Text("closed")), EDatabaseError);
+        dm.query->Open();
+        EXPECT_EQ(dm.query->Cell(0, 1), original);
+        EXPECT_EQ(dm.query->Cell(26, 30), last);
+        qs.queue.Pump();
+    }
+    const std::string after = FileBytes(dir / "db1.mdb");
+    EXPECT_EQ(Checksum(after), Checksum(before));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(fs::last_write_time(dir / "db1.mdb"), modified);
+    for (const char* side : {"db1.mdb-journal", "db1.mdb-wal", "db1.mdb-shm"})
+        EXPECT_FALSE(fs::exists(dir / side)) << side;
+}
+
+TEST(Fetch, AMemoryLimitEndsTheFetchWithAnErrorAndKeepsTheRowsFetched)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 40); // 64,000 rows of 31 columns: about 2 MB
+    MemoryLimit limit(512 * 1024);
+    QueueScope qs;
+    DataModule dm;
+    CountingLink link;
+    link.SetDataSource(dm.source);
+    FetchLog log;
+    Record(*dm.query, log, &link);
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    dm.query->Open();
+    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+
+    const FetchLog::Note& done = log.notes.back();
+    EXPECT_EQ(done.kind, "complete");
+    EXPECT_EQ(done.error.rfind("out of memory", 0), 0u) << done.error;
+    EXPECT_NE(done.error.back(), '.');
+    EXPECT_EQ(done.statusIn, adStatusErrorsOccurred);
+    EXPECT_EQ(log.answers.back(), std::make_pair(std::string("FetchComplete"), adStatusErrorsOccurred));
+
+    const std::int64_t kept = dm.query->RecordCount();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 64000);
+    EXPECT_EQ(log.Progress().back(), kept);
+    EXPECT_EQ(link.rows, kept);
+    // The last row kept is whole.
+    for (int f = 0; f < 31; ++f)
+        EXPECT_FALSE(dm.query->Cell(kept - 1, f).IsEmpty()) << f;
+    EXPECT_TRUE(dm.query->Cell(kept, 0).IsEmpty());
+}
+
+TEST(Fetch, AnEngineErrorPartWayEndsTheFetchWithTheEnginesMessage)
+{
+    TempDir dir;
+    // Row 700 makes mid fail: its start position is 0.
+    RunSql(dir / "db1.mdb",
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
+           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000) "
+           "INSERT INTO employeeterritories SELECT CASE WHEN x = 700 THEN 0 ELSE 1 END, printf('%05d', x) FROM n");
+    QueueScope qs;
+    DataModule dm;
+    FetchLog log;
+    Record(*dm.query, log);
+    dm.query->SetSQL({"select mid(TerritoryID, EmployeeID, 2) from employeeterritories"});
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    dm.query->Open();
+    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+    EXPECT_EQ(log.notes.back().error, "mid: the start position must be 1 or more, not 0");
+    EXPECT_NE(log.notes.back().errorNumber, 0);
+    EXPECT_EQ(log.notes.back().statusIn, adStatusErrorsOccurred);
+    EXPECT_EQ(dm.query->RecordCount(), 699);
+    EXPECT_EQ(log.Progress().back(), 699);
+}
+
+TEST(Fetch, SynchronousOpenReturnsWithEveryRow)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 10);
+    QueueScope qs;
+    DataModule dm;
+    FetchLog log;
+    Record(*dm.query, log);
+    EXPECT_EQ(dm.query->OpenOptions(), 1);
+    dm.query->Open();
+    EXPECT_EQ(dm.query->RecordCount(), 1000);
+    EXPECT_FALSE(dm.query->Fetching());
+    qs.queue.Pump();
+    ASSERT_EQ(log.notes.size(), 2u);
+    EXPECT_EQ(log.notes[0].progress, 1000);
+    EXPECT_EQ(log.notes[1].kind, "complete");
+}
+
+TEST(Fetch, OpeningWithoutAMainThreadQueueFailsClearly)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 2);
+    SetMainThreadQueue(nullptr);
+    DataModule dm;
+    std::string m = MessageOf([&] { dm.query->Open(); });
+    EXPECT_NE(m.find("no main-thread queue"), std::string::npos) << m;
+    EXPECT_FALSE(dm.query->Active());
+}
+
+TEST(Fetch, DestroyingTheComponentsDuringAFetchLeavesNothingBehind)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 100);
+    QueueScope qs;
+    FetchLog log;
+    {
+        DataModule dm;
+        Record(*dm.query, log);
+        dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+        dm.query->Open();
+        ASSERT_TRUE(qs.PumpUntil([&] { return !log.notes.empty(); }));
+    }
+    const std::size_t notes = log.notes.size();
+    qs.queue.WaitAndPump(50);
+    qs.queue.Pump();
+    EXPECT_EQ(log.notes.size(), notes);
+}
