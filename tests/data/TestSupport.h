@@ -26,7 +26,8 @@ inline void PrintTo(const Variant& v, std::ostream* os)
 {
     static const char* const types[] = {"Empty", "Null",     "SmallInt", "Integer", "Int64", "Byte",
                                         "Boolean", "Double", "Currency", "Text",    "Blob"};
-    *os << types[static_cast<int>(v.type())] << "(" << v.DisplayText() << ")";
+    const std::string text = v.DisplayText();
+    *os << types[static_cast<int>(v.type())] << "(" << text.substr(0, 60) << (text.size() > 60 ? "...)" : ")");
 }
 
 // A fresh folder under the system's temporary folder, made the current directory for the test's
