@@ -370,6 +370,13 @@ std::string Database::ErrorMessage(int rc) const
         return LayerMessage("The database file " + Quoted(path_) + " cannot be opened (" + engine + ")");
     case SQLITE_IOERR:
         return LayerMessage("The database file " + Quoted(path_) + " could not be read (" + engine + ")");
+    case SQLITE_READONLY:
+        if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY)
+            return LayerMessage("The database file " + Quoted(path_) +
+                                " was left half-written by another program and must be repaired by a program "
+                                "that may write it; this program only reads it (" + engine + ")");
+        return LayerMessage("The database file " + Quoted(path_) + " is opened read-only and cannot be changed (" +
+                            engine + ")");
     case SQLITE_NOMEM:
         return "out of memory";
     case SQLITE_INTERRUPT:

@@ -301,3 +301,32 @@ TEST(Connection, StatementsOverAMissingTableOrColumnFailWithTheEnginesWords)
         }
     }
 }
+
+TEST(Connection, AFileLeftHalfWrittenIsReportedAndNotRepaired)
+{
+    // A writer that stopped in the middle of a transaction leaves a hot journal; rolling it back
+    // would write the file, which this program never does.
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 20);
+    fs::create_directory(dir / "crashed");
+    {
+        OtherProgram writer(dir / "db1.mdb");
+        ASSERT_EQ(writer.Exec("PRAGMA cache_size=1; BEGIN; UPDATE employeeterritories SET TerritoryID = '99999';"
+                              "CREATE TABLE filler (x); INSERT INTO filler SELECT randomblob(4000) FROM "
+                              "employeeterritories A, employeeterritories b"),
+                  SQLITE_OK);
+        ASSERT_TRUE(fs::exists(dir / "db1.mdb-journal"));
+        fs::copy_file(dir / "db1.mdb", dir / "crashed" / "db1.mdb");
+        fs::copy_file(dir / "db1.mdb-journal", dir / "crashed" / "db1.mdb-journal");
+        ASSERT_EQ(writer.Exec("ROLLBACK"), SQLITE_OK);
+    }
+    fs::current_path(dir / "crashed");
+    const std::string before = FileBytes(dir / "crashed" / "db1.mdb");
+    ApplicationErrors app;
+    DataModule dm;
+    EXPECT_FALSE(dm.connection->Connected());
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find("was left half-written by another program"), std::string::npos) << app.messages[0];
+    EXPECT_EQ(FileBytes(dir / "crashed" / "db1.mdb"), before);
+    EXPECT_TRUE(fs::exists(dir / "crashed" / "db1.mdb-journal"));
+}
