@@ -461,7 +461,9 @@ Variant Statement::Column(int i) const
 std::unique_ptr<Engine> Engine::Connect(const std::string& connectionString, const std::string& provider)
 {
     ConnectionStringFields fields = ParseConnectionString(connectionString);
-    std::string named = fields.Find("Provider").value_or(provider);
+    std::string named = fields.Find("Provider").value_or("");
+    if (named.empty())
+        named = provider;
     if (named.empty())
         Refuse("Provider cannot be found: the connection string names no provider");
     if (!EqualNoCase(named, kJetProvider))

@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
+
 namespace {
 constexpr HRESULT kEngineFailure = static_cast<HRESULT>(0x80004005u); // E_FAIL
 constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);   // E_OUTOFMEMORY
@@ -52,7 +54,11 @@ FetchState::~FetchState()
 void FetchState::Start(Handlers handlers)
 {
     handlers_ = std::move(handlers);
-    worker_ = std::thread([this] { Run(); });
+    try {
+        worker_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        throw EOleException(std::string("Cannot start fetching the rows: ") + e.what());
+    }
 }
 
 void FetchState::Wait()

@@ -136,14 +136,21 @@ void MakeSampleDb(const SampleDbOptions& o)
             if (::rename(tmp.c_str(), target.c_str()) != 0)
                 throw SampleDbError("cannot move the new file to " + target.string() + ": " + std::strerror(errno));
         } else {
-            // link() refuses to replace a file that appeared meanwhile.
-            if (::link(tmp.c_str(), target.c_str()) != 0) {
+            // link() refuses to replace a file that appeared meanwhile. Where the file system has
+            // no hard links, rename after one more look.
+            if (::link(tmp.c_str(), target.c_str()) == 0) {
+                ::unlink(tmp.c_str());
+            } else {
                 int e = errno;
-                throw SampleDbError(e == EEXIST ? target.string() + " already exists (use --force to replace it)"
-                                                : "cannot move the new file to " + target.string() + ": " +
-                                                      std::strerror(e));
+                if (e == EEXIST || (e != EPERM && e != EOPNOTSUPP && e != ENOSYS))
+                    throw SampleDbError(e == EEXIST ? target.string() + " already exists (use --force to replace it)"
+                                                    : "cannot move the new file to " + target.string() + ": " +
+                                                          std::strerror(e));
+                if (fs::exists(fs::symlink_status(target, ec)))
+                    throw SampleDbError(target.string() + " already exists (use --force to replace it)");
+                if (::rename(tmp.c_str(), target.c_str()) != 0)
+                    throw SampleDbError("cannot move the new file to " + target.string() + ": " + std::strerror(errno));
             }
-            ::unlink(tmp.c_str());
         }
     } catch (...) {
         ::unlink(tmp.c_str());

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,8 @@ TEST(Connection, RefusesWhatIsNotAnSQLiteDatabaseAndSaysWhatItFound)
         {"damaged", [](const fs::path& p) { WriteBytes(p, std::string("SQLite format 3\0", 16) + std::string(4000, 'x')); },
          {"is damaged"}},
         {"truncated header", [](const fs::path& p) { WriteBytes(p, "SQLite for"); }, {"not a database this program reads", "truncated"}},
+        // Opening a pipe would wait for a writer for ever.
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, {"not a regular file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -192,9 +193,10 @@ TEST(Fetch, ClosingInterruptsAStatementStillWorkingTowardsItsFirstRow)
     DataModule dm;
     FetchLog log;
     Record(*dm.query, log);
-    // Counting a fourfold join of 200 rows takes minutes before its one row.
+    // Counting a fivefold join of 200 rows would take hours before its one row: a close that
+    // waited for it would never return.
     dm.query->SetSQL({"select count(*) from employeeterritories A, employeeterritories b,",
-                      "employeeterritories C, employeeterritories D"});
+                      "employeeterritories C, employeeterritories D, employeeterritories E"});
     dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
     dm.query->Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the worker get into its step
@@ -229,6 +231,57 @@ TEST(Fetch, NotificationsQueuedBeforeACloseNeverArrive)
     EXPECT_EQ(log.notes[0].kind, "progress");
     EXPECT_EQ(log.notes[0].progress, 1000);
     EXPECT_EQ(log.notes[1].kind, "complete");
+}
+
+TEST(Fetch, AFetchClosedByItsOwnHandlerIsSilentEvenInsideANestedEventLoop)
+{
+    // An event loop that, like Qt's, runs whatever is queued when a nested loop starts.
+    class OneAtATimeQueue : public IMainThreadQueue {
+    public:
+        void Post(std::function<void()> fn) override
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(fn));
+        }
+        bool RunOne()
+        {
+            std::function<void()> fn;
+            {
+                std::lock_guard lock(mutex_);
+                if (items_.empty())
+                    return false;
+                fn = std::move(items_.front());
+                items_.pop_front();
+            }
+            fn();
+            return true;
+        }
+
+    private:
+        std::mutex mutex_;
+        std::deque<std::function<void()>> items_;
+    } queue;
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 4);
+    SetMainThreadQueue(&queue);
+    {
+        DataModule dm;
+        int progressCalls = 0, completions = 0;
+        dm.query->OnFetchProgress = [&](TCustomADODataSet* d, int, int, TEventStatus&) {
+            ++progressCalls;
+            d->Close();
+            while (queue.RunOne()) { // a nested event loop, as a modal box runs one
+            }
+        };
+        dm.query->OnFetchComplete = [&](TCustomADODataSet*, const Error*, TEventStatus&) { ++completions; };
+        dm.query->Open(); // synchronous: its progress and completion wait in the queue
+        while (queue.RunOne()) {
+        }
+        EXPECT_EQ(progressCalls, 1);
+        EXPECT_EQ(completions, 0);
+        EXPECT_FALSE(dm.query->Active());
+    }
+    SetMainThreadQueue(nullptr);
 }
 
 TEST(Fetch, EditsStayInTheClientCopyAndAreGoneAfterReopenWithTheFileUntouched)
