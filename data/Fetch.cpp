@@ -1,7 +1,8 @@
 // One open of a row query: the worker that steps the statement into the store, and the
 // notifications it hands to the user-interface thread.
 //
-// Coalescing: the worker queues a progress notification only when none is queued. The queued one
+// Coalescing: the worker queues a progress notification only when none is queued (and not more
+// often than once a frame, 16 ms). The queued one
 // clears the flag when it runs and then reads the count, so it reports the rows in at that moment.
 // At the end the worker publishes the last row, queues a progress notification if none is queued
 // (either way, one that reads the final count runs next) and then the completion. The flag and the
@@ -13,9 +14,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <system_error>
 
 namespace {
+constexpr std::chrono::milliseconds kProgressInterval{16};
 constexpr HRESULT kEngineFailure = static_cast<HRESULT>(0x80004005u); // E_FAIL
 constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);   // E_OUTOFMEMORY
 } // namespace
@@ -85,6 +88,7 @@ void FetchState::Run()
     std::optional<Error> error;
     sqlite3_stmt* stmt = statement_->Handle();
     const int columns = static_cast<int>(names_.size());
+    std::chrono::steady_clock::time_point lastProgressPost{}; // the first row is reported at once
     try {
         while (!cancelled_.load(std::memory_order_relaxed)) {
             const int rc = sqlite3_step(stmt);
@@ -118,8 +122,15 @@ void FetchState::Run()
                 }
             }
             store_.CommitRow();
-            if (!progressQueued_.load(std::memory_order_relaxed) && !progressQueued_.exchange(true))
-                PostProgress();
+            // A notification when none is queued and a frame's time has passed since the last:
+            // a fast user-interface thread would otherwise take one for nearly every row.
+            if (!progressQueued_.load(std::memory_order_relaxed)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastProgressPost >= kProgressInterval && !progressQueued_.exchange(true)) {
+                    lastProgressPost = now;
+                    PostProgress();
+                }
+            }
         }
     } catch (const StoreFull& e) {
         error = Error{LayerMessage(e.what()), kOutOfMemory};

@@ -1,7 +1,8 @@
 // One open of a row query: its own read-only connection and statement, the worker thread that
 // steps the statement into the client-side store, and the hand-over of the fetch's notifications
 // to the user-interface thread: coalesced (at most one progress notification queued at a time,
-// reporting the count when it runs), the last progress before the completion, and nothing at all
+// at most one a frame, reporting the count when it runs), the last progress before the
+// completion, and nothing at all
 // once the fetch has been closed.
 #pragma once
 
