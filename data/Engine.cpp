@@ -355,7 +355,15 @@ int Database::BusyHandler(void* self, int count)
 
 std::string Database::ErrorMessage(int rc) const
 {
-    const std::string engine = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    // The engine's description; else its text for the code; else the code itself.
+    std::string engine = LayerMessage(db_ ? sqlite3_errmsg(db_) : "");
+    if (engine.empty())
+        engine = LayerMessage(sqlite3_errstr(rc) ? sqlite3_errstr(rc) : "");
+    if (engine.empty()) {
+        char generic[48];
+        std::snprintf(generic, sizeof generic, "Unspecified error %08X", static_cast<unsigned>(rc));
+        engine = generic;
+    }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -333,3 +333,31 @@ TEST(Connection, AFileLeftHalfWrittenIsReportedAndNotRepaired)
     EXPECT_EQ(FileBytes(dir / "crashed" / "db1.mdb"), before);
     EXPECT_TRUE(fs::exists(dir / "crashed" / "db1.mdb-journal"));
 }
+
+TEST(Connection, NoStatementCanWriteTheFile)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
+    const std::string before = FileBytes(dir / "db1.mdb");
+    QueueScope qs;
+    DataModule dm;
+    for (const char* sql : {"delete from employeeterritories", "create table other (x)",
+                            "update employeeterritories set TerritoryID = '0'", "PRAGMA user_version = 7"}) {
+        SCOPED_TRACE(sql);
+        dm.command->SetCommandText(sql);
+        std::string m = MessageOf([&] { dm.command->Execute(); });
+        EXPECT_NE(m.find("is opened read-only and cannot be changed"), std::string::npos) << m;
+        // As a row query it returns no rows to show, which is refused before it runs.
+        dm.query->SetSQL({sql});
+        try {
+            dm.query->Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message().find("does not return a result set"), std::string::npos) << e.Message();
+        }
+        EXPECT_FALSE(dm.query->Active());
+    }
+    dm.command->SetCommandText("select 1; delete from employeeterritories");
+    EXPECT_EQ(MessageOf([&] { dm.command->Execute(); }), "The command text holds more than one statement");
+    EXPECT_EQ(FileBytes(dir / "db1.mdb"), before);
+}
