@@ -50,13 +50,6 @@ void TProgressBar::SetPosition(int value)
     UpdateBar();
 }
 
-void TProgressBar::StepIt()
-{
-    // Past the end the position starts again from the beginning, as the system's bar does.
-    const long long next = static_cast<long long>(position_) + step_;
-    SetPosition(next > max_ ? min_ : static_cast<int>(std::max<long long>(next, INT_MIN)));
-}
-
 void TProgressBar::UpdateBar()
 {
     QProgressBar* bar = Bar();

@@ -20,8 +20,6 @@ public:
     void SetMin(int value);
     void SetMax(int value);
     void SetPosition(int value);
-    // Moves the position by Step.
-    void StepIt();
 
     QProgressBar* Bar() const;
     void SetProperty(const std::string& name, const TPropValue& value) override;

@@ -156,6 +156,12 @@ void TControl::UpdateAccessibleName()
         widget_->setAccessibleName(QString::fromStdString(caption_.empty() ? Name() : caption_));
 }
 
+void TControl::Loaded()
+{
+    UpdateAccessibleName(); // the name is known by now
+    TComponent::Loaded();
+}
+
 void TControl::SetParent(TWinControl* parent)
 {
     if (parent == parent_)

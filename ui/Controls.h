@@ -58,6 +58,7 @@ public:
     virtual void SetCaption(const std::string& caption);
 
     void SetProperty(const std::string& name, const TPropValue& value) override;
+    void Loaded() override;
 
 protected:
     // Called once by each control's constructor with the widget it shows.

@@ -45,6 +45,9 @@ protected:
         const int y = rect.center().y() - h / 2;
         const QPoint marker[3] = {{x, y}, {x + h / 2, y + h / 2}, {x, y + h}};
         painter->save();
+        // The style leaves the painter clipped to what the section had before it: an empty
+        // region when nothing was clipped.
+        painter->setClipRect(rect, Qt::ReplaceClip);
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(Qt::NoPen);
         painter->setBrush(palette().color(QPalette::ButtonText));

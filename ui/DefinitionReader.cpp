@@ -192,7 +192,7 @@ private:
         if (c == '\'' || c == '#') {
             v.kind = TPropValue::String;
             v.text = String();
-        } else if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) {
+        } else if (c == '-' || c == '+' || c == '$' || std::isdigit(static_cast<unsigned char>(c))) {
             v.kind = TPropValue::Integer;
             v.integer = Integer();
         } else if (c == '(') {
