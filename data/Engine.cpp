@@ -216,7 +216,20 @@ void MidFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     };
     const std::size_t from = advance(0, start - 1);
     const std::size_t to = argc == 3 ? advance(from, length) : n;
-    sqlite3_result_text(ctx, reinterpret_cast<const char*>(s + from), static_cast<int>(to - from), SQLITE_TRANSIENT);
+    const char* cut = reinterpret_cast<const char*>(s + from);
+    const std::size_t size = to - from;
+    // Handed back with its terminating NUL (length -1), so that the engine marks the result as
+    // terminated: a reader's sqlite3_column_text then takes it as it is, where a result of a given
+    // length would be reallocated on every row to add the terminator. A cut holding a NUL byte
+    // keeps its length.
+    char small[64];
+    if (size < sizeof small && !std::memchr(cut, 0, size)) {
+        std::memcpy(small, cut, size);
+        small[size] = '\0';
+        sqlite3_result_text(ctx, small, -1, SQLITE_TRANSIENT);
+    } else {
+        sqlite3_result_text64(ctx, cut, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
 }
 
 bool IsSpace(char c)
@@ -290,7 +303,11 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
     d->path_ = absolutePath;
     d->timeoutMs_ = ConnectTimeoutMs();
     // Read-only, and never a URI: the path is absolute, so it cannot be taken for one either.
-    int rc = sqlite3_open_v2(absolutePath.c_str(), &d->db_, SQLITE_OPEN_READONLY, nullptr);
+    // No mutex of the connection's own: a connection is used by one thread at a time (the fetch's
+    // by its worker, the others by the user-interface thread), and sqlite3_interrupt, the one call
+    // made from another thread, takes none. So the fetch's sqlite3_column_* calls, three a cell,
+    // no longer lock and unlock a mutex each.
+    int rc = sqlite3_open_v2(absolutePath.c_str(), &d->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (!d->db_)
             Refuse("The database file " + Quoted(absolutePath) + " cannot be opened: out of memory");

@@ -219,6 +219,11 @@ ColumnStore::ColumnStore(int columns, std::size_t memoryLimit) : limit_(memoryLi
     columns_.reserve(static_cast<std::size_t>(columns));
     for (int i = 0; i < columns; ++i)
         columns_.push_back(std::make_unique<Column>());
+    previous_.resize(static_cast<std::size_t>(columns));
+    const Place p = Locate(0);
+    rowChunk_ = p.chunk;
+    rowOffset_ = p.offset;
+    rowCapacity_ = p.capacity;
 }
 
 ColumnStore::~ColumnStore() = default;
@@ -339,7 +344,8 @@ std::uint32_t ColumnStore::Encode(Column& c, const CellRef& v)
     return code;
 }
 
-void ColumnStore::Put(int column, const CellRef& value)
+// A cell that differs from its column's previous one, or the first of a chunk.
+void ColumnStore::PutChanged(int column, const CellRef& value)
 {
     Column& c = *columns_[static_cast<std::size_t>(column)];
     const std::uint32_t code = Encode(c, value);
@@ -348,7 +354,7 @@ void ColumnStore::Put(int column, const CellRef& value)
         c.width = need;
         c.publishedWidth.store(need, std::memory_order_relaxed);
     }
-    const Place p = Locate(rows_);
+    const Place p{rowChunk_, rowOffset_, rowCapacity_};
     if (p.offset == 0) {
         // A new chunk, at the column's present width.
         c.chunks.Reserve(p.chunk, [this](std::size_t n) { Charge(n); });
@@ -370,12 +376,44 @@ void ColumnStore::Put(int column, const CellRef& value)
         c.current = wide;
     }
     c.current->Set(p.offset, code);
+
+    Previous& last = previous_[static_cast<std::size_t>(column)];
+    const StoredValue& stored = c.values[code];
+    last.kind = stored.kind;
+    last.code = code;
+    last.chunk = p.chunk;
+    last.codes = c.current->Data();
+    last.width = c.current->width;
+    last.size = 0;
+    last.bits = 0;
+    last.bytes = nullptr;
+    switch (stored.kind) {
+    case CellRef::Integer:
+        last.bits = stored.integer;
+        break;
+    case CellRef::Float:
+        std::memcpy(&last.bits, &stored.real, sizeof last.bits);
+        break;
+    case CellRef::Text:
+    case CellRef::Blob:
+        last.bytes = stored.bytes;
+        last.size = stored.size;
+        break;
+    case CellRef::Null:
+        break;
+    }
 }
 
 void ColumnStore::CommitRow()
 {
     ++rows_;
     count_.store(rows_, std::memory_order_seq_cst);
+    if (++rowOffset_ == rowCapacity_) {
+        const Place p = Locate(rows_);
+        rowChunk_ = p.chunk;
+        rowOffset_ = p.offset;
+        rowCapacity_ = p.capacity;
+    }
 }
 
 Variant ColumnStore::Cell(std::int64_t row, int column) const

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -49,8 +50,9 @@ public:
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
 
     // ---- The writer: one thread at a time.
-    // Puts a cell of the next row (row Count()); the row becomes visible with CommitRow. Throws
-    // StoreFull when the memory limit would be passed (the rows committed so far stay readable).
+    // Puts a cell of the next row (row Count()); the row becomes visible with CommitRow. Every row
+    // puts every column. Throws StoreFull when the memory limit would be passed (the rows
+    // committed so far stay readable).
     void Put(int column, const CellRef& value);
     void CommitRow();
 
@@ -71,14 +73,36 @@ public:
     struct Column;
 
 private:
+    // The writer's view of a column's previous cell: its value (text and blob bytes are the
+    // stored copy, which never moves), its code, and where the codes of the chunk being written
+    // are. A cell equal to the previous one in the same chunk (in a cross join most cells are)
+    // costs a comparison and the store of its code, inline.
+    struct Previous {
+        CellRef::Kind kind = CellRef::Null;
+        std::uint8_t width = 0;  // of the chunk's codes; 0 before the first cell
+        std::uint32_t code = 0;
+        std::uint32_t size = 0;  // text and blob
+        std::size_t chunk = 0;
+        std::int64_t bits = 0;   // the integer, or the float's bit pattern
+        const char* bytes = nullptr;
+        unsigned char* codes = nullptr;
+
+        bool Holds(const CellRef& v) const;
+    };
+    void PutChanged(int column, const CellRef& value);
     void Charge(std::size_t bytes);
     const char* CopyBytes(std::string_view s);
     std::uint32_t Encode(Column& c, const CellRef& v);
     std::uint32_t AddValue(Column& c, const CellRef& v);
 
     std::vector<std::unique_ptr<Column>> columns_;
+    std::vector<Previous> previous_;
     std::atomic<std::int64_t> count_{0};
     std::int64_t rows_ = 0; // the writer's row (committed count)
+    // Where row rows_ lies: its chunk and its place in it.
+    std::size_t rowChunk_ = 0;
+    std::uint32_t rowOffset_ = 0;
+    std::uint32_t rowCapacity_ = 0;
     std::size_t limit_;
     std::size_t bytes_ = 0; // the writer's tally
     std::atomic<std::size_t> bytesPublished_{0};
@@ -87,3 +111,46 @@ private:
     std::size_t arenaLeft_ = 0;
     char* arenaNext_ = nullptr;
 };
+
+inline bool ColumnStore::Previous::Holds(const CellRef& v) const
+{
+    if (v.kind != kind)
+        return false;
+    switch (kind) {
+    case CellRef::Integer:
+        return v.integer == bits;
+    case CellRef::Float: {
+        std::int64_t b;
+        std::memcpy(&b, &v.real, sizeof b);
+        return b == bits;
+    }
+    case CellRef::Text:
+    case CellRef::Blob:
+        return v.bytes.size() == size && (size == 0 || std::memcmp(v.bytes.data(), bytes, size) == 0);
+    case CellRef::Null:
+    default:
+        return true;
+    }
+}
+
+inline void ColumnStore::Put(int column, const CellRef& value)
+{
+    Previous& p = previous_[static_cast<std::size_t>(column)];
+    if (p.chunk != rowChunk_ || p.width == 0 || !p.Holds(value)) {
+        PutChanged(column, value);
+        return;
+    }
+    switch (p.width) {
+    case 1:
+        p.codes[rowOffset_] = static_cast<unsigned char>(p.code);
+        break;
+    case 2: {
+        const auto v = static_cast<std::uint16_t>(p.code);
+        std::memcpy(p.codes + 2 * std::size_t(rowOffset_), &v, 2);
+        break;
+    }
+    default:
+        std::memcpy(p.codes + 4 * std::size_t(rowOffset_), &p.code, 4);
+        break;
+    }
+}
