@@ -3,15 +3,55 @@
 
 #include "SysUtils.h"
 
+#include <QPainter>
 #include <QProgressBar>
-#include <QStyle>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <climits>
 
+namespace {
+
+// The bar as the system draws it without themes: a sunken trough in which the done part is a row
+// of blocks.
+class SegmentedBar : public QProgressBar {
+public:
+    bool smooth = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QBrush face = palette().brush(QPalette::Button);
+        qDrawShadePanel(&p, rect(), palette(), true, 1, &face);
+        const QRect inner = rect().adjusted(2, 2, -2, -2);
+        const long long span = static_cast<long long>(maximum()) - minimum();
+        if (span <= 0 || inner.isEmpty())
+            return;
+        const bool horizontal = orientation() == Qt::Horizontal;
+        const int length = horizontal ? inner.width() : inner.height();
+        const int thickness = horizontal ? inner.height() : inner.width();
+        const long long done = std::clamp<long long>(static_cast<long long>(value()) - minimum(), 0, span);
+        const int filled = static_cast<int>(done * length / span);
+        const int block = smooth ? length : std::max(2, thickness * 2 / 3);
+        const int gap = smooth ? 0 : 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Highlight));
+        for (int at = 0; at < filled; at += block + gap) {
+            const int size = std::min(block, filled - at);
+            if (horizontal)
+                p.drawRect(inner.x() + at, inner.y(), size, inner.height());
+            else
+                p.drawRect(inner.x(), inner.bottom() + 1 - at - size, inner.width(), size);
+        }
+    }
+};
+
+} // namespace
+
 TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner)
 {
-    auto* bar = new QProgressBar;
+    auto* bar = new SegmentedBar;
     bar->setTextVisible(false);
     bar->setOrientation(Qt::Horizontal);
     SetWidget(bar);
@@ -78,6 +118,8 @@ void TProgressBar::SetProperty(const std::string& name, const TPropValue& value)
         step_ = IntegerValue(*this, name, value);
     } else if (name == "Smooth") {
         smooth_ = BooleanValue(*this, name, value);
+        static_cast<SegmentedBar*>(Bar())->smooth = smooth_;
+        Bar()->update();
     } else if (name == "Orientation") {
         const std::string& o = IdentValue(*this, name, value);
         if (o != "pbHorizontal" && o != "pbVertical")

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QTableView>
 
@@ -88,7 +89,10 @@ public:
 
     void UpdateRowHeight()
     {
-        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+        const int rowHeight = fontMetrics().height() + 4;
+        verticalHeader()->setDefaultSectionSize(rowHeight);
+        // The title row shows even before there are any fields.
+        horizontalHeader()->setMinimumHeight(rowHeight);
     }
 
 protected:
@@ -274,17 +278,21 @@ void TDBGrid::Link::ActiveChanged()
 {
     grid_.model_->Reset();
     grid_.FitColumnsToTitles();
+    grid_.ShowCurrentRecord();
 }
 
 void TDBGrid::Link::RecordsAppended(std::int64_t, std::int64_t newCount)
 {
-    if (grid_.model_->DataSet())
-        grid_.model_->GrowTo(ClampRows(newCount));
+    if (!grid_.model_->DataSet())
+        return;
+    grid_.model_->GrowTo(ClampRows(newCount));
+    grid_.ShowCurrentRecord();
 }
 
 void TDBGrid::Link::DataSetChanged()
 {
     grid_.model_->Refresh();
+    grid_.ShowCurrentRecord();
 }
 
 // ---- The control -------------------------------------------------------------------------------
@@ -325,6 +333,17 @@ TDataSource* TDBGrid::DataSource() const
 void TDBGrid::SetDataSource(TDataSource* source)
 {
     link_->SetDataSource(source);
+}
+
+void TDBGrid::ShowCurrentRecord()
+{
+    // An open dataset with rows always has a current record: the first one, until the user moves.
+    QTableView* view = View();
+    if (view->currentIndex().isValid() || model_->rowCount() == 0 || model_->columnCount() == 0)
+        return;
+    const int firstColumn = view->horizontalHeader()->logicalIndex(0);
+    view->selectionModel()->setCurrentIndex(model_->index(0, std::max(0, firstColumn)),
+                                            QItemSelectionModel::ClearAndSelect);
 }
 
 void TDBGrid::FitColumnsToTitles()

@@ -35,6 +35,7 @@ public:
 
 private:
     void FitColumnsToTitles();
+    void ShowCurrentRecord();
     std::unique_ptr<TableModel> model_;
     std::unique_ptr<Link> link_;
     std::string pendingDataSource_;

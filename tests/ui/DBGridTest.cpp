@@ -142,6 +142,7 @@ TEST_F(DataGrid, EmptyUntilOpenedThenOneColumnPerFieldTitledWithItsName)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "EmployeeID");
     EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Expr1002");
     EXPECT_EQ(Text(model, 4, 1), "TerritoryID:4");
+    EXPECT_EQ(view->currentIndex(), model->index(0, 0)); // an open dataset has a current record
     // The indicator column shows no numbers.
     EXPECT_FALSE(model->headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
     // Columns can be widened, narrowed and moved.

@@ -273,9 +273,11 @@ TEST_F(MainWindow, TabMovesBetweenCellsWhileRowsAreShownAndNeverLeavesTheGrid)
     TempWorkDir dir;
     WriteSampleDb(dir.Path(), 2); // 8 rows of 31 columns
     CreateMainWindow();
+    BoxCloser closer; // the end of the fetch is announced in a box
     Form1->ADOQuery1->Open(); // all rows in before it returns
     QTableView* grid = Form1->DBGrid1->View();
     ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 8; }));
+    WaitUntil([&] { return !closer.boxes.empty(); }, 2000);
     const int columns = grid->model()->columnCount();
     ASSERT_EQ(columns, 31);
 

@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 #include "UiTestSupport.h"
 
+#include <QImage>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -92,4 +93,41 @@ TEST_F(ProgressBar, AnEmptyRangeIsAcceptedAndShowsAnEmptyBarNotABusyOne)
     bar->SetMax(INT_MAX);
     bar->SetMin(INT_MAX);
     EXPECT_NE(bar->Bar()->minimum(), bar->Bar()->maximum());
+}
+
+TEST_F(ProgressBar, DrawsTheDonePartAsBlocksClampedToTheBar)
+{
+    bar->SetBounds(0, 0, 688, 29);
+    const QRgb block = bar->Bar()->palette().color(QPalette::Highlight).rgb();
+    const struct {
+        int max, position;
+        double done; // the part of the bar drawn as done
+    } cases[] = {
+        {100, 0, 0.0}, {100, 50, 0.5}, {100, 250, 1.0}, {100, -5, 0.0}, {2000000000, 1500000000, 0.75}, {0, 7, 0.0},
+    };
+    for (const auto& c : cases) {
+        bar->SetMax(c.max);
+        bar->SetPosition(c.position);
+        const QImage image = bar->Widget()->grab().toImage();
+        const int y = image.height() / 2;
+        int last = -1, runs = 0;
+        bool inRun = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const bool drawn = image.pixel(x, y) == block;
+            if (drawn)
+                last = x;
+            runs += drawn && !inRun;
+            inRun = drawn;
+        }
+        const int inner = image.width() - 4;
+        const int expectedEnd = 2 + static_cast<int>(c.done * inner) - 1;
+        if (c.done == 0.0) {
+            EXPECT_EQ(last, -1) << c.max << " " << c.position;
+            continue;
+        }
+        EXPECT_LE(last, expectedEnd) << c.max << " " << c.position;
+        EXPECT_GE(last, expectedEnd - 20) << c.max << " " << c.position; // within one block and gap
+        EXPECT_GT(runs, 5) << "blocks, not one smooth bar";
+    }
+    bar->SetMin(0);
 }

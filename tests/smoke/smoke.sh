@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The real-window smoke test. Starts the built program on a virtual X server (no window manager,
+# so window geometry is the program's own) in a fresh folder, finds its window "Form1", checks its
+# place and size, closes it as a window manager's close button does, and checks exit code 0; then
+# once more without db1.mdb, where the error box (captioned with the application title) must come
+# first and is answered with Enter before the main window shows.
+#
+# Usage: smoke.sh GRIDLOADER MAKE-SAMPLE-DB WM-DELETE
+# Exit code 77 means skipped (no Xvfb or xdotool). GL_SMOKE_SHOTS=DIR keeps screenshots there.
+set -uo pipefail
+
+gridloader=$1
+makedb=$2
+wmdelete=$3
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gl-smoke.XXXXXX")
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
+  exit 1
+}
+
+# A virtual screen on a display number the server picks itself (free, and no race with others).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+# Prints the id of the visible window whose title matches the pattern, once there is one.
+wait_window() {
+  local pattern=$1 id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+visible() {
+  [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]
+}
+
+shot() {
+  [ -n "${GL_SMOKE_SHOTS:-}" ] || return 0
+  mkdir -p "$GL_SMOKE_SHOTS"
+  import -window root "$GL_SMOKE_SHOTS/$1.png" 2>/dev/null || true
+}
+
+start_program() {
+  (cd "$work/run" && exec "$gridloader" 2>"$work/stderr") &
+  app_pid=$!
+}
+
+# Waits for the program to end; its exit code goes to exit_code.
+wait_exit() {
+  for _ in $(seq 200); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+  wait "$app_pid"
+  exit_code=$?
+  app_pid=
+}
+
+check_main_window() {
+  local id=$1 geometry
+  geometry=$(xdotool getwindowgeometry "$id") || fail "no geometry for window $id"
+  echo "$geometry" | grep -q "Position: 192,107 " || fail "window not at 192,107: $geometry"
+  echo "$geometry" | grep -q "Geometry: 688x453" || fail "inner area not 688x453: $geometry"
+}
+
+close_and_expect_0() {
+  local id=$1
+  "$wmdelete" "$id" || fail "could not ask window $id to close"
+  wait_exit
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code, expected 0"
+}
+
+mkdir -p "$work/run"
+
+# 1. With the database: the window opens at its designed place, no box; closing it ends with 0.
+if [ -x "$makedb" ]; then
+  "$makedb" -n 3 -o "$work/run/db1.mdb" >/dev/null || fail "make-sample-db failed"
+  start_program
+  main=$(wait_window '^Form1$') || fail "no window Form1"
+  visible '^gridloader$' && fail "an error box showed although db1.mdb is there"
+  check_main_window "$main"
+  sleep 0.5
+  shot with-database
+  close_and_expect_0 "$main"
+  echo "ok: with db1.mdb"
+  rm -f "$work/run/db1.mdb"
+else
+  echo "SKIP (half): $makedb is not built, so there is no sample database"
+fi
+
+# 2. Without the database: the error box first, Enter closes it, then the main window.
+start_program
+box=$(wait_window '^gridloader$') || fail "no error box captioned gridloader"
+visible '^Form1$' && fail "the main window showed before the error box was closed"
+sleep 0.3
+shot error-box
+xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+xdotool key Return
+main=$(wait_window '^Form1$') || fail "no window Form1 after the error box"
+visible '^gridloader$' && fail "the error box is still shown"
+check_main_window "$main"
+sleep 0.5
+shot without-database
+close_and_expect_0 "$main"
+echo "ok: without db1.mdb"
