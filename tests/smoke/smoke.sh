@@ -3,7 +3,8 @@
 # so window geometry is the program's own) in a fresh folder, finds its window "Form1", checks its
 # place and size, closes it as a window manager's close button does, and checks exit code 0; then
 # once more without db1.mdb, where the error box (captioned with the application title) must come
-# first and is answered with Enter before the main window shows.
+# first and is answered with Enter before the main window shows. With the database it also clicks
+# "Open" and waits for the box that announces the end of the fetch.
 #
 # Usage: smoke.sh GRIDLOADER MAKE-SAMPLE-DB WM-DELETE
 # Exit code 77 means skipped (no Xvfb or xdotool). GL_SMOKE_SHOTS=DIR keeps screenshots there.
@@ -94,6 +95,18 @@ check_main_window() {
   geometry=$(xdotool getwindowgeometry "$id") || fail "no geometry for window $id"
   echo "$geometry" | grep -q "Position: 192,107 " || fail "window not at 192,107: $geometry"
   echo "$geometry" | grep -q "Geometry: 688x453" || fail "inner area not 688x453: $geometry"
+  # Its title bar reads Form1 alone; minimised, it goes by the application's title.
+  if command -v xprop >/dev/null; then
+    xprop -id "$id" _NET_WM_NAME | grep -q '= "Form1"$' || fail "title is not Form1: $(xprop -id "$id" _NET_WM_NAME)"
+    xprop -id "$id" _NET_WM_ICON_NAME | grep -q '= "gridloader"$' ||
+      fail "icon name is not gridloader: $(xprop -id "$id" _NET_WM_ICON_NAME)"
+  fi
+}
+
+# Answers a box with Enter, as a user with the keyboard does.
+press_enter_on() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool key Return
 }
 
 close_and_expect_0() {
@@ -114,6 +127,14 @@ if [ -x "$makedb" ]; then
   check_main_window "$main"
   sleep 0.5
   shot with-database
+  # "Open" lies at 8,8 in the panel, which lies at 0,385 in the window.
+  xdotool mousemove --window "$main" 45 405 click 1
+  done_box=$(wait_window '^gridloader$') || fail "no box at the end of the fetch after Open"
+  sleep 0.3
+  shot fetched
+  press_enter_on "$done_box"
+  for _ in $(seq 50); do visible '^gridloader$' || break; sleep 0.1; done
+  visible '^gridloader$' && fail "the box at the end of the fetch did not close on Enter"
   close_and_expect_0 "$main"
   echo "ok: with db1.mdb"
   rm -f "$work/run/db1.mdb"
@@ -127,8 +148,7 @@ box=$(wait_window '^gridloader$') || fail "no error box captioned gridloader"
 visible '^Form1$' && fail "the main window showed before the error box was closed"
 sleep 0.3
 shot error-box
-xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
-xdotool key Return
+press_enter_on "$box"
 main=$(wait_window '^Form1$') || fail "no window Form1 after the error box"
 visible '^gridloader$' && fail "the error box is still shown"
 check_main_window "$main"
