@@ -2,10 +2,13 @@
 // designed size, taller, lower and narrower.
 #include "AlignLayout.h"
 #include "Application.h"
+#include "ComObj.h"
 #include "Unit1.h"
 #include "UiTestSupport.h"
 
 #include <QPushButton>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -119,4 +122,42 @@ TEST_F(MainWindowLayout, OpensAtItsDesignedPlaceAndSize)
     EXPECT_EQ(window->windowTitle(), "Form1");
     EXPECT_EQ(window->minimumSize(), QSize(0, 0));
     EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+TEST(MainWindowScaling, AtAnotherResolutionTheWindowFollowsItsScaledTextHeight)
+{
+    EnsureQtApplication();
+    const auto screen = TForm::ScreenPixelsPerInch;
+    TForm::ScreenPixelsPerInch = [] { return 144; };
+    new TApplication();
+    Application->InitProc = [] { CoInitialize(nullptr); };
+    Application->Initialize();
+    {
+        TempWorkDir dir;
+        WriteSampleDb(dir.Path(), 3);
+        Application->CreateForm(Form1);
+    }
+    TForm::ScreenPixelsPerInch = screen;
+
+    QWidget* window = Form1->Widget();
+    EXPECT_EQ(window->font().pixelSize(), 17); // 11 × 144 / 96, rounded
+    // The text height grew, so everything grew by the same ratio; the layout still holds.
+    const int width = window->width(), height = window->height();
+    EXPECT_GT(width, 688);
+    auto scaled = [&](int v) { return static_cast<int>(std::lround(v * static_cast<double>(width) / 688)); };
+    EXPECT_NEAR(height, scaled(453), 1);
+    const QRect grid = Form1->DBGrid1->Widget()->geometry();
+    const QRect panel = Form1->Panel1->Widget()->geometry();
+    const QRect bar = Form1->ProgressBar1->Widget()->geometry();
+    EXPECT_EQ(grid.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(grid.width(), width);
+    EXPECT_NEAR(grid.height(), scaled(385), 1);
+    EXPECT_EQ(bar.bottom(), height - 1);
+    EXPECT_EQ(panel.bottom() + 1, bar.top());
+    EXPECT_NEAR(bar.height(), scaled(29), 1);
+    EXPECT_NEAR(panel.height(), scaled(39), 1);
+    EXPECT_NEAR(Form1->Button2->Widget()->x(), scaled(88), 1);
+    EXPECT_NEAR(Form1->Button2->Widget()->width(), scaled(75), 1);
+    delete Application;
+    CoUninitialize();
 }
