@@ -138,6 +138,18 @@ if [ -x "$makedb" ]; then
   close_and_expect_0 "$main"
   echo "ok: with db1.mdb"
   rm -f "$work/run/db1.mdb"
+
+  # Closing the window while a large cube is still being fetched ends the program at once, with 0.
+  "$makedb" -n 150 -o "$work/run/db1.mdb" >/dev/null || fail "make-sample-db failed"
+  start_program
+  main=$(wait_window '^Form1$') || fail "no window Form1"
+  xdotool mousemove --window "$main" 45 405 click 1
+  sleep 1
+  visible '^gridloader$' && fail "3,375,000 rows fetched within a second: the cube is too small for this check"
+  started=$(date +%s%N)
+  close_and_expect_0 "$main"
+  echo "ok: closed during a fetch, ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+  rm -f "$work/run/db1.mdb"
 else
   echo "SKIP (half): $makedb is not built, so there is no sample database"
 fi
