@@ -197,6 +197,11 @@ struct CountCase {
     int maxAfter;            // the bar's maximum afterwards
 };
 
+void PrintTo(const CountCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.countText << ")";
+}
+
 class CountOutcome : public OpenAction, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(CountOutcome, SetsTheMaximumOrLeavesEverythingAsItWas)
