@@ -11,7 +11,8 @@
 //                "Open" button opens it, the longest lateness of a 1 ms timer on the user-interface
 //                thread while the rows arrive, the time from the open returning to the first row
 //                in the grid, and that process's peak resident memory.
-// Every figure is the median of the runs; the targets are printed beside them.
+// Every figure is the median of the runs (the ratio: of the median fetch to the median floor); the
+// targets are printed beside them. FETCH_TRACE=1 prints each run's figures and each late tick.
 //
 //   fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]
 #include "ADODB.h"
@@ -44,9 +45,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +79,14 @@ long PeakResidentKiB()
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
+}
+
+// The calling thread's processor time, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // ---- The data part -----------------------------------------------------------------------------
@@ -169,12 +180,26 @@ FetchFigures FullFetch(const std::string& path)
     return f;
 }
 
-int DataPart(const std::string& folder)
+// which: "data" for both, "floor" or "fetch" for one of them alone (to profile it).
+int DataPart(const std::string& which, const std::string& folder)
 {
     const std::string path = (fs::path(folder) / "db1.mdb").string();
+    // The floor steps on a thread of its own, as the fetch's worker does.
     std::int64_t floorRows = 0;
-    const double floor = EngineFloor(path, floorRows);
-    const FetchFigures f = FullFetch(path);
+    double floor = 0;
+    if (which != "fetch") {
+        std::exception_ptr floorError;
+        std::thread([&] {
+            try {
+                floor = EngineFloor(path, floorRows);
+            } catch (...) {
+                floorError = std::current_exception();
+            }
+        }).join();
+        if (floorError)
+            std::rethrow_exception(floorError);
+    }
+    const FetchFigures f = which != "floor" ? FullFetch(path) : FetchFigures{};
     std::printf("floor_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nrows=%lld\nstore_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
                 floor, static_cast<long long>(floorRows), f.seconds, static_cast<long long>(f.rows), f.bytes,
                 f.error ? 1 : 0, PeakResidentKiB());
@@ -191,6 +216,7 @@ struct WindowFigures {
     std::optional<Clock::time_point> complete;
     double clickMs = 0;
     double worstLateMs = 0;
+    double worstBusyMs = 0; // the user-interface thread's own processor time in the worst gap
     int ticks = 0;
     bool boxSeen = false;
     std::int64_t rows = 0;
@@ -237,14 +263,26 @@ int WindowPart(const std::string& folder, char* argv0)
         fine.setTimerType(Qt::PreciseTimer);
         fine.setInterval(1);
         Clock::time_point last;
+        double lastCpu = 0;
+        const bool trace = std::getenv("FETCH_TRACE") != nullptr;
         QObject::connect(&fine, &QTimer::timeout, [&] {
             const auto now = Clock::now();
+            const double cpu = ThreadCpuMs();
             if (w.opened && !w.complete) {
-                if (w.ticks > 0)
-                    w.worstLateMs = std::max(w.worstLateMs, Millis(now - last) - 1.0);
+                if (w.ticks > 0) {
+                    const double late = Millis(now - last) - 1.0;
+                    const double busy = cpu - lastCpu;
+                    w.worstLateMs = std::max(w.worstLateMs, late);
+                    w.worstBusyMs = std::max(w.worstBusyMs, busy);
+                    if (late > 10 && trace)
+                        std::fprintf(stderr, "fetch: a tick %.1f ms late (%.1f ms of it working) %.3f s after the open, "
+                                             "%d rows in the grid\n",
+                                     late, busy, Seconds(now - w.openReturned), model->rowCount());
+                }
                 ++w.ticks;
             }
             last = now;
+            lastCpu = cpu;
             sawRows();
         });
 
@@ -295,9 +333,9 @@ int WindowPart(const std::string& folder, char* argv0)
         std::fprintf(stderr, "fetch: window part: %s\n", w.failure.empty() ? "did not complete" : w.failure.c_str());
         return 1;
     }
-    std::printf("open=%s\nclick_ms=%.3f\nstall_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
+    std::printf("open=%s\nclick_ms=%.3f\nstall_ms=%.3f\nbusy_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
                 "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
-                w.viaClick ? "click" : "direct", w.clickMs, w.worstLateMs, w.ticks,
+                w.viaClick ? "click" : "direct", w.clickMs, w.worstLateMs, w.worstBusyMs, w.ticks,
                 w.firstRow ? Millis(*w.firstRow - w.openReturned) : -1.0, Seconds(*w.complete - w.openReturned),
                 static_cast<long long>(w.rows), w.boxSeen ? 1 : 0, PeakResidentKiB());
     return 0;
@@ -348,6 +386,12 @@ std::optional<Figures> RunChild(const std::string& part, const std::string& fold
         if (auto eq = line.find('='); eq != std::string::npos)
             f[line.substr(0, eq)] = line.substr(eq + 1);
     f["maxrss_kib"] = std::to_string(ru.ru_maxrss);
+    if (std::getenv("FETCH_TRACE")) {
+        std::fprintf(stderr, "fetch: %s part in %s:", part.c_str(), folder.c_str());
+        for (const auto& [key, value] : f)
+            std::fprintf(stderr, " %s=%s", key.c_str(), value.c_str());
+        std::fprintf(stderr, "\n");
+    }
     return f;
 }
 
@@ -387,8 +431,9 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
         try {
-            if (std::strcmp(argv[2], "data") == 0)
-                return DataPart(argv[3]);
+            const std::string part = argv[2];
+            if (part == "data" || part == "floor" || part == "fetch")
+                return DataPart(part, argv[3]);
             if (std::strcmp(argv[2], "window") == 0)
                 return WindowPart(argv[3], argv[0]);
         } catch (const std::exception& e) {
@@ -488,9 +533,6 @@ int main(int argc, char** argv)
         char b[256];
         if (!data[n].empty()) {
             const auto& d = data[n];
-            std::vector<double> ratios;
-            for (const auto& f : d)
-                ratios.push_back(std::strtod(f.at("fetch_s").c_str(), nullptr) / std::strtod(f.at("floor_s").c_str(), nullptr));
             for (const auto& f : d)
                 if (std::strtoll(f.at("rows").c_str(), nullptr, 10) != expected || f.at("error") != "0" ||
                     std::strtoll(f.at("floor_rows").c_str(), nullptr, 10) != expected) {
@@ -500,7 +542,7 @@ int main(int argc, char** argv)
                 }
             const double floor = Median(column(d, "floor_s"));
             const double fetch = Median(column(d, "fetch_s"));
-            const double ratio = Median(ratios);
+            const double ratio = fetch / floor;
             std::vector<double> perRow;
             for (const auto& f : d)
                 perRow.push_back(std::strtod(f.at("store_bytes").c_str(), nullptr) / std::max<double>(1, expected));
@@ -527,6 +569,7 @@ int main(int argc, char** argv)
                 }
             const double peak = Median(column(w, "maxrss_kib")) / 1024;
             const double stall = Median(column(w, "stall_ms"));
+            const double busy = Median(column(w, "busy_ms"));
             const double first = Median(column(w, "first_row_ms"));
             const double total = Median(column(w, "window_fetch_s"));
             const double click = Median(column(w, "click_ms"));
@@ -536,8 +579,8 @@ int main(int argc, char** argv)
                 line += std::string(" [<= 120 ") + Verdict(peak <= 120) + "]";
             if (n == 200)
                 line += std::string(" [<= 600 ") + Verdict(peak <= 600) + "]";
-            std::snprintf(b, sizeof b, " | UI stall %.1f ms [<= 16 %s] | first row %.1f ms [<= 30 %s]", stall,
-                          Verdict(stall <= 16).c_str(), first, Verdict(first >= 0 && first <= 30).c_str());
+            std::snprintf(b, sizeof b, " | UI stall %.1f ms [<= 16 %s] (UI thread working %.1f ms) | first row %.1f ms [<= 30 %s]",
+                          stall, Verdict(stall <= 16).c_str(), busy, first, Verdict(first >= 0 && first <= 30).c_str());
             line += b;
             std::snprintf(b, sizeof b, " | with window: all rows %.3f s after the open (%s %.1f ms)", total,
                           w.front().at("open") == "click" ? "Open click" : "open", click);

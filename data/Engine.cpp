@@ -146,9 +146,14 @@ void CheckDatabaseFile(const std::string& path)
 
 // ---- mid(text, start[, length]) -----------------------------------------------------------------
 
-// An argument that must be a whole number: an integer, or a number rounded half to even.
-bool WholeNumber(sqlite3_value* v, std::int64_t& out)
+// An argument that must be a whole number: an integer, or a number rounded half to even. type is
+// the argument's sqlite3_value_type, already asked for.
+bool WholeNumber(sqlite3_value* v, int type, std::int64_t& out)
 {
+    if (type == SQLITE_INTEGER) { // the common case, without asking the type again
+        out = sqlite3_value_int64(v);
+        return true;
+    }
     switch (sqlite3_value_numeric_type(v)) {
     case SQLITE_INTEGER:
         out = sqlite3_value_int64(v);
@@ -171,17 +176,20 @@ void MidFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, "mid takes two or three arguments: mid(text, start, length)", -1);
         return;
     }
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+    int types[3] = {};
+    for (int i = 0; i < argc; ++i) {
+        types[i] = sqlite3_value_type(argv[i]);
+        if (types[i] == SQLITE_NULL) {
             sqlite3_result_null(ctx);
             return;
         }
+    }
     std::int64_t start = 0, length = -1;
-    if (!WholeNumber(argv[1], start)) {
+    if (!WholeNumber(argv[1], types[1], start)) {
         sqlite3_result_error(ctx, "mid: the start position is not a number", -1);
         return;
     }
-    if (argc == 3 && !WholeNumber(argv[2], length)) {
+    if (argc == 3 && !WholeNumber(argv[2], types[2], length)) {
         sqlite3_result_error(ctx, "mid: the length is not a number", -1);
         return;
     }
@@ -223,8 +231,10 @@ void MidFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     // length would be reallocated on every row to add the terminator. A cut holding a NUL byte
     // keeps its length.
     char small[64];
-    if (size < sizeof small && !std::memchr(cut, 0, size)) {
-        std::memcpy(small, cut, size);
+    bool nul = size >= sizeof small;
+    for (std::size_t i = 0; i < size && !nul; ++i)
+        nul = (small[i] = cut[i]) == '\0';
+    if (!nul) {
         small[size] = '\0';
         sqlite3_result_text(ctx, small, -1, SQLITE_TRANSIENT);
     } else {

@@ -101,14 +101,14 @@ void FetchState::Run()
             for (int i = 0; i < columns; ++i) {
                 switch (sqlite3_column_type(stmt, i)) {
                 case SQLITE_INTEGER:
-                    store_.Put(i, CellRef::OfInteger(sqlite3_column_int64(stmt, i)));
+                    store_.PutInteger(i, sqlite3_column_int64(stmt, i));
                     break;
                 case SQLITE_FLOAT:
                     store_.Put(i, CellRef::OfFloat(sqlite3_column_double(stmt, i)));
                     break;
                 case SQLITE_TEXT: {
                     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                    store_.Put(i, CellRef::OfText({p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))}));
+                    store_.PutText(i, {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))});
                     break;
                 }
                 case SQLITE_BLOB: {

@@ -6,10 +6,13 @@
 #include "Store.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -51,13 +54,11 @@ struct CodeArray {
     const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(this + 1); }
 
     static std::size_t SizeFor(std::uint32_t capacity, int width) { return sizeof(CodeArray) + std::size_t(capacity) * width; }
-    static CodeArray* Make(std::uint32_t capacity, int width)
+    template <typename Memory>
+    static CodeArray* Make(Memory& memory, std::uint32_t capacity, int width)
     {
-        void* p = ::operator new(SizeFor(capacity, width));
-        auto* a = new (p) CodeArray{capacity, static_cast<std::uint8_t>(width)};
-        return a;
+        return new (memory.Allocate(SizeFor(capacity, width))) CodeArray{capacity, static_cast<std::uint8_t>(width)};
     }
-    static void Free(CodeArray* a) { ::operator delete(a); }
 
     std::uint32_t Get(std::uint32_t i) const
     {
@@ -181,6 +182,9 @@ struct BytesHash {
 // Rough bytes a hash-map entry takes (node, key, code, bucket), for the memory tally.
 constexpr std::size_t kMapEntryBytes = 48;
 
+constexpr std::uint32_t kNoCode = UINT32_MAX;
+constexpr std::uint32_t kSuccessorLimit = 1u << 16;
+
 } // namespace
 
 struct ColumnStore::Column {
@@ -192,27 +196,63 @@ struct ColumnStore::Column {
     int width = 1;
     bool plain = false;
     CodeArray* current = nullptr; // the chunk being written
-    std::size_t currentChunk = 0;
     bool hasLast = false;
     std::uint32_t lastCode = 0; // the previous row's code: a value that repeats costs no lookup
     std::unordered_map<std::int64_t, std::uint32_t> integers;
     std::unordered_map<std::uint64_t, std::uint32_t> reals; // by bit pattern
     std::unordered_map<std::string_view, std::uint32_t, BytesHash, std::equal_to<>> texts, blobs;
     std::int64_t nullCode = -1;
-    std::vector<CodeArray*> retired; // copies replaced by wider ones, kept for readers
+    // successors[k]: the code that followed code k the last time the value changed from k (for
+    // the first kSuccessorLimit codes of a dictionary).
+    std::vector<std::uint32_t> successors;
+
+    std::uint32_t Successor() const { return hasLast && lastCode < successors.size() ? successors[lastCode] : kNoCode; }
 
     // For CodeWidth/Plain from other threads.
     std::atomic<int> publishedWidth{1};
     std::atomic<bool> publishedPlain{false};
-
-    ~Column()
-    {
-        for (std::size_t i = 0; i <= currentChunk && current; ++i)
-            CodeArray::Free(chunks[i].load(std::memory_order_relaxed));
-        for (CodeArray* a : retired)
-            CodeArray::Free(a);
-    }
 };
+
+// ---- Blocks for the chunks ------------------------------------------------------------------
+//
+// Blocks double from 64 KiB to 2 MiB. A block of 2 MiB is aligned to 2 MiB and offered to the
+// kernel as a transparent huge page: one page fault where there would be 512 (the codes of a
+// million rows of 31 columns take 15 such blocks). A short result stays in a small block.
+
+namespace {
+constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
+constexpr std::size_t kHugeBlock = std::size_t(2) << 20;
+} // namespace
+
+ColumnStore::BlockMemory::~BlockMemory()
+{
+    for (void* b : blocks_)
+        std::free(b);
+}
+
+void* ColumnStore::BlockMemory::Allocate(std::size_t bytes)
+{
+    bytes = (bytes + 15) & ~std::size_t(15);
+    if (bytes > left_) {
+        nextBlock_ = nextBlock_ ? std::min(2 * nextBlock_, kHugeBlock) : kFirstBlock;
+        const std::size_t size = std::max(nextBlock_, bytes);
+        blocks_.reserve(blocks_.size() + 1);
+        void* block = size == kHugeBlock ? std::aligned_alloc(kHugeBlock, size) : std::malloc(size);
+        if (!block)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (size == kHugeBlock)
+            ::madvise(block, size, MADV_HUGEPAGE); // advice only: without huge pages all still works
+#endif
+        blocks_.push_back(block);
+        next_ = static_cast<char*>(block);
+        left_ = size;
+    }
+    void* p = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return p;
+}
 
 ColumnStore::ColumnStore(int columns, std::size_t memoryLimit) : limit_(memoryLimit)
 {
@@ -292,6 +332,10 @@ std::uint32_t ColumnStore::Encode(Column& c, const CellRef& v)
     std::uint32_t code;
     if (c.plain) {
         code = AddValue(c, v);
+    } else if (const std::uint32_t guess = c.Successor(); guess != kNoCode && c.values[guess].Same(v)) {
+        // The value that followed the previous one the last time it changed: a column of a cross
+        // join goes round its values in the same order, so this guess saves the lookup.
+        code = guess;
     } else {
         // Look the value up; add it to the dictionary when it is new.
         auto lookup = [&](auto& map, auto key, auto keyOf) {
@@ -328,14 +372,24 @@ std::uint32_t ColumnStore::Encode(Column& c, const CellRef& v)
             code = lookup(c.blobs, v.bytes, [&](std::uint32_t added) { return c.values[added].Bytes(); });
             break;
         }
+        if (c.hasLast && c.lastCode < kSuccessorLimit) {
+            if (c.lastCode >= c.successors.size()) {
+                const std::size_t size = std::min<std::size_t>(kSuccessorLimit, std::max<std::size_t>(64, 2 * std::size_t(c.lastCode)));
+                Charge((size - c.successors.size()) * sizeof(std::uint32_t));
+                c.successors.resize(size, kNoCode);
+            }
+            c.successors[c.lastCode] = code;
+        }
         // Most values new and the dictionary large: stop looking values up.
         if (c.valueCount > kDictionaryLimit && std::int64_t(c.valueCount) * 2 > rows_ + 1) {
             c.plain = true;
-            bytes_ -= std::min(bytes_, (c.integers.size() + c.reals.size() + c.texts.size() + c.blobs.size()) * kMapEntryBytes);
+            bytes_ -= std::min(bytes_, (c.integers.size() + c.reals.size() + c.texts.size() + c.blobs.size()) * kMapEntryBytes +
+                                           c.successors.size() * sizeof(std::uint32_t));
             c.integers = {};
             c.reals = {};
             c.texts = {};
             c.blobs = {};
+            c.successors = {};
             c.publishedPlain.store(true, std::memory_order_relaxed);
         }
     }
@@ -359,19 +413,17 @@ void ColumnStore::PutChanged(int column, const CellRef& value)
         // A new chunk, at the column's present width.
         c.chunks.Reserve(p.chunk, [this](std::size_t n) { Charge(n); });
         Charge(CodeArray::SizeFor(p.capacity, c.width));
-        CodeArray* a = CodeArray::Make(p.capacity, c.width);
+        CodeArray* a = CodeArray::Make(chunkMemory_, p.capacity, c.width);
         c.chunks[p.chunk].store(a, std::memory_order_release);
         c.current = a;
-        c.currentChunk = p.chunk;
     } else if (need > c.current->width) {
         // The chunk's codes are too narrow: publish a widened copy; readers still holding the old
         // one read the rows it has.
         Charge(CodeArray::SizeFor(p.capacity, need));
         CodeArray* old = c.current;
-        CodeArray* wide = CodeArray::Make(p.capacity, need);
+        CodeArray* wide = CodeArray::Make(chunkMemory_, p.capacity, need);
         for (std::uint32_t i = 0; i < p.offset; ++i)
             wide->Set(i, old->Get(i));
-        c.retired.push_back(old);
         c.chunks[p.chunk].store(wide, std::memory_order_release);
         c.current = wide;
     }
@@ -379,9 +431,8 @@ void ColumnStore::PutChanged(int column, const CellRef& value)
 
     Previous& last = previous_[static_cast<std::size_t>(column)];
     const StoredValue& stored = c.values[code];
-    last.kind = stored.kind;
+    last.live = Previous::Live(stored.kind);
     last.code = code;
-    last.chunk = p.chunk;
     last.codes = c.current->Data();
     last.width = c.current->width;
     last.size = 0;
@@ -413,6 +464,8 @@ void ColumnStore::CommitRow()
         rowChunk_ = p.chunk;
         rowOffset_ = p.offset;
         rowCapacity_ = p.capacity;
+        for (Previous& last : previous_)
+            last.live = 0; // a new chunk: each column's first cell goes the long way
     }
 }
 

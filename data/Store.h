@@ -54,6 +54,9 @@ public:
     // puts every column. Throws StoreFull when the memory limit would be passed (the rows
     // committed so far stay readable).
     void Put(int column, const CellRef& value);
+    // The same for a value of a kind known to the caller (the fetch's loop).
+    void PutInteger(int column, std::int64_t value);
+    void PutText(int column, std::string_view value);
     void CommitRow();
 
     // ---- Readers: any thread, no lock.
@@ -78,23 +81,45 @@ private:
     // are. A cell equal to the previous one in the same chunk (in a cross join most cells are)
     // costs a comparison and the store of its code, inline.
     struct Previous {
-        CellRef::Kind kind = CellRef::Null;
-        std::uint8_t width = 0;  // of the chunk's codes; 0 before the first cell
+        // The previous cell's kind + 1; 0 when the next cell goes the long way (the first of a
+        // column, or of a chunk).
+        std::uint8_t live = 0;
+        std::uint8_t width = 1;  // of the chunk's codes
         std::uint32_t code = 0;
         std::uint32_t size = 0;  // text and blob
-        std::size_t chunk = 0;
         std::int64_t bits = 0;   // the integer, or the float's bit pattern
         const char* bytes = nullptr;
         unsigned char* codes = nullptr;
 
+        static constexpr std::uint8_t Live(CellRef::Kind kind) { return static_cast<std::uint8_t>(kind + 1); }
+        bool SameBytes(std::string_view s) const;
         bool Holds(const CellRef& v) const;
     };
+    void WriteCode(const Previous& p);
+    // Where chunks of codes are cut from. Every chunk lives as long as the store (a chunk replaced
+    // by a wider copy too, for readers that still hold it), so chunks are cut from large blocks and
+    // never freed one by one.
+    class BlockMemory {
+    public:
+        BlockMemory() = default;
+        ~BlockMemory();
+        BlockMemory(const BlockMemory&) = delete;
+        BlockMemory& operator=(const BlockMemory&) = delete;
+        void* Allocate(std::size_t bytes); // std::bad_alloc when the system has no memory
+    private:
+        std::vector<void*> blocks_;
+        char* next_ = nullptr;
+        std::size_t left_ = 0;
+        std::size_t nextBlock_ = 0;
+    };
+
     void PutChanged(int column, const CellRef& value);
     void Charge(std::size_t bytes);
     const char* CopyBytes(std::string_view s);
     std::uint32_t Encode(Column& c, const CellRef& v);
     std::uint32_t AddValue(Column& c, const CellRef& v);
 
+    BlockMemory chunkMemory_;
     std::vector<std::unique_ptr<Column>> columns_;
     std::vector<Previous> previous_;
     std::atomic<std::int64_t> count_{0};
@@ -112,11 +137,34 @@ private:
     char* arenaNext_ = nullptr;
 };
 
+inline bool ColumnStore::Previous::SameBytes(std::string_view s) const
+{
+    if (s.size() != size)
+        return false;
+    // Short values (most of a row query's) by a few loads that cover them, overlapping: a call to
+    // memcmp costs more than the comparison.
+    const char* a = s.data();
+    const char* b = bytes;
+    auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (size < 4)
+        return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
+    if (size < 8)
+        return load(a, std::uint32_t()) == load(b, std::uint32_t()) &&
+               load(a + size - 4, std::uint32_t()) == load(b + size - 4, std::uint32_t());
+    if (size <= 16)
+        return load(a, std::uint64_t()) == load(b, std::uint64_t()) &&
+               load(a + size - 8, std::uint64_t()) == load(b + size - 8, std::uint64_t());
+    return std::memcmp(a, b, size) == 0;
+}
+
 inline bool ColumnStore::Previous::Holds(const CellRef& v) const
 {
-    if (v.kind != kind)
+    if (Live(v.kind) != live)
         return false;
-    switch (kind) {
+    switch (v.kind) {
     case CellRef::Integer:
         return v.integer == bits;
     case CellRef::Float: {
@@ -126,31 +174,48 @@ inline bool ColumnStore::Previous::Holds(const CellRef& v) const
     }
     case CellRef::Text:
     case CellRef::Blob:
-        return v.bytes.size() == size && (size == 0 || std::memcmp(v.bytes.data(), bytes, size) == 0);
+        return SameBytes(v.bytes);
     case CellRef::Null:
     default:
         return true;
     }
 }
 
-inline void ColumnStore::Put(int column, const CellRef& value)
+inline void ColumnStore::WriteCode(const Previous& p)
 {
-    Previous& p = previous_[static_cast<std::size_t>(column)];
-    if (p.chunk != rowChunk_ || p.width == 0 || !p.Holds(value)) {
-        PutChanged(column, value);
-        return;
-    }
-    switch (p.width) {
-    case 1:
+    if (p.width == 1) {
         p.codes[rowOffset_] = static_cast<unsigned char>(p.code);
-        break;
-    case 2: {
+    } else if (p.width == 2) {
         const auto v = static_cast<std::uint16_t>(p.code);
         std::memcpy(p.codes + 2 * std::size_t(rowOffset_), &v, 2);
-        break;
-    }
-    default:
+    } else {
         std::memcpy(p.codes + 4 * std::size_t(rowOffset_), &p.code, 4);
-        break;
     }
+}
+
+inline void ColumnStore::Put(int column, const CellRef& value)
+{
+    const Previous& p = previous_[static_cast<std::size_t>(column)];
+    if (p.Holds(value))
+        WriteCode(p);
+    else
+        PutChanged(column, value);
+}
+
+inline void ColumnStore::PutInteger(int column, std::int64_t value)
+{
+    const Previous& p = previous_[static_cast<std::size_t>(column)];
+    if (p.live == Previous::Live(CellRef::Integer) && p.bits == value)
+        WriteCode(p);
+    else
+        PutChanged(column, CellRef::OfInteger(value));
+}
+
+inline void ColumnStore::PutText(int column, std::string_view value)
+{
+    const Previous& p = previous_[static_cast<std::size_t>(column)];
+    if (p.live == Previous::Live(CellRef::Text) && p.SameBytes(value))
+        WriteCode(p);
+    else
+        PutChanged(column, CellRef::OfText(value));
 }

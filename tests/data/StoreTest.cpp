@@ -198,3 +198,20 @@ TEST(Store, AReaderBesideTheWriterAlwaysSeesWholeRows)
     reader.join();
     EXPECT_GT(checked.load(), 1000);
 }
+
+TEST(Store, ACellIsComparedWithTheStoredCopyOfThePreviousOneNotWithTheWritersBuffer)
+{
+    // The fetch hands over bytes in a buffer that the engine reuses for the next row.
+    ColumnStore store(1, 0);
+    char buffer[3] = "aa";
+    store.Put(0, CellRef::OfText({buffer, 2}));
+    store.CommitRow();
+    buffer[0] = buffer[1] = 'b';
+    store.Put(0, CellRef::OfText({buffer, 2}));
+    store.CommitRow();
+    store.Put(0, CellRef::OfBlob({buffer, 2}));
+    store.CommitRow();
+    EXPECT_EQ(store.Cell(0, 0), Variant::Text("aa"));
+    EXPECT_EQ(store.Cell(1, 0), Variant::Text("bb"));
+    EXPECT_EQ(store.Cell(2, 0), Variant::Blob("bb"));
+}
