@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "Fetch.h"
 #include "MainThread.h"
+#include "RecordOverlay.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -342,10 +343,14 @@ void TCustomADODataSet::Open()
 
     const bool async = executeOptions_.Contains(eoAsyncExecute) || executeOptions_.Contains(eoAsyncFetch) ||
                        executeOptions_.Contains(eoAsyncFetchNonBlocking);
+    auto overlay = std::make_unique<RecordOverlay>();
     if (!async) {
         fetch->Wait();
         fetch->shown = fetch->Store().Count();
+        overlay->TakeStoreRows(fetch->shown);
     }
+    overlay_ = std::move(overlay);
+    EndEditing();
     fetch_ = std::move(fetch);
     NotifyActiveChanged();
 }
@@ -357,7 +362,9 @@ void TCustomADODataSet::Close()
     std::shared_ptr<FetchState> fetch = std::move(fetch_);
     fetch_.reset();
     fetch->Close(); // from here on no notification of this fetch reaches a handler
-    fetch.reset();  // the rows and every edit made in them go
+    fetch.reset();  // the rows go, and with the overlay every change made in them
+    overlay_.reset();
+    EndEditing();   // a record still in edit is abandoned
     NotifyActiveChanged();
 }
 
@@ -373,11 +380,13 @@ bool TCustomADODataSet::Fetching() const
 
 void TCustomADODataSet::TellLinksOfNewRows(FetchState& fetch, std::int64_t count)
 {
-    if (count <= fetch.shown)
+    if (&fetch != fetch_.get() || count <= fetch.shown)
         return;
-    std::int64_t old = fetch.shown;
+    // The new rows go after every record there is; nothing before them moves.
+    const std::int64_t old = overlay_->Count();
     fetch.shown = count;
-    NotifyRecordsAppended(old, count);
+    overlay_->TakeStoreRows(count);
+    NotifyRecordsAppended(old, overlay_->Count());
 }
 
 namespace {
@@ -467,20 +476,25 @@ std::string TCustomADODataSet::FieldName(int field) const
 
 std::int64_t TCustomADODataSet::RecordCount() const
 {
-    return fetch_ ? fetch_->shown : 0;
+    return fetch_ ? overlay_->Count() : 0;
 }
 
 Variant TCustomADODataSet::Cell(std::int64_t row, int field) const
 {
-    if (!fetch_)
+    if (!fetch_ || row < 0 || row >= overlay_->Count() || field < 0 || field >= FieldCount())
         return Variant();
-    const FetchState& f = *fetch_;
-    if (!f.edits.empty()) {
-        auto it = f.edits.find(static_cast<std::uint64_t>(row) * f.Names().size() + static_cast<std::uint64_t>(field));
-        if (it != f.edits.end() && row >= 0 && field >= 0 && field < FieldCount())
+    if (row == editRow_) {
+        auto it = pending_.find(field);
+        if (it != pending_.end())
             return it->second;
     }
-    return f.Store().Cell(row, field);
+    const RecordId id = overlay_->At(row);
+    if (overlay_->HasEdits())
+        if (const Variant* edited = overlay_->Edited(id, field))
+            return *edited;
+    if (RecordOverlay::IsInserted(id))
+        return Variant::Null(); // a new record's fields start out empty
+    return fetch_->Store().Cell(id, field);
 }
 
 bool TCustomADODataSet::CanModify() const
@@ -488,16 +502,147 @@ bool TCustomADODataSet::CanModify() const
     return fetch_ && lockType_ != ltReadOnly;
 }
 
-void TCustomADODataSet::SetCell(std::int64_t row, int field, const Variant& value)
+TDataSetState TCustomADODataSet::State() const
 {
+    return fetch_ ? editState_ : dsInactive;
+}
+
+void TCustomADODataSet::CheckModifiable(const char* action) const
+{
+    if (!fetch_)
+        throw EDatabaseError(Name() + ": Cannot " + action + " a closed dataset");
     if (!CanModify())
         throw EDatabaseError(Name() + ": Cannot modify a read-only dataset");
+}
+
+void TCustomADODataSet::CheckRow(std::int64_t row, std::int64_t count) const
+{
+    if (row < 0 || row >= count)
+        throw EDatabaseError(Name() + ": no row " + std::to_string(row));
+}
+
+void TCustomADODataSet::EndEditing()
+{
+    editState_ = dsBrowse;
+    editRow_ = -1;
+    pending_.clear();
+}
+
+std::int64_t TCustomADODataSet::FinishEditing(std::int64_t row)
+{
+    if (editState_ == dsBrowse)
+        return row;
+    const std::int64_t was = editRow_;
+    const std::int64_t before = RecordCount();
+    CheckBrowseMode();
+    // A new record left unchanged is dropped: the rows after it moved up.
+    if (RecordCount() < before && row > was)
+        --row;
+    return row;
+}
+
+void TCustomADODataSet::SetCell(std::int64_t row, int field, const Variant& value)
+{
+    CheckModifiable("modify");
     if (field < 0 || field >= FieldCount())
         throw EDatabaseError(Name() + ": no field " + std::to_string(field));
-    if (row < 0 || row >= RecordCount())
-        throw EDatabaseError(Name() + ": no row " + std::to_string(row));
-    fetch_->edits[static_cast<std::uint64_t>(row) * fetch_->Names().size() + static_cast<std::uint64_t>(field)] = value;
-    NotifyDataSetChanged();
+    CheckRow(row, RecordCount());
+    if (editState_ != dsBrowse && row == editRow_) {
+        pending_[field] = value;
+        NotifyRecordChanged(row);
+        return;
+    }
+    row = FinishEditing(row);
+    overlay_->SetEdited(overlay_->At(row), field, value);
+    NotifyRecordChanged(row);
+}
+
+void TCustomADODataSet::Edit(std::int64_t row)
+{
+    CheckModifiable("edit");
+    CheckRow(row, RecordCount());
+    if (editState_ != dsBrowse && row == editRow_)
+        return; // already in edit, or being inserted
+    row = FinishEditing(row);
+    editState_ = dsEdit;
+    editRow_ = row;
+    NotifyEditingChanged();
+}
+
+void TCustomADODataSet::InsertRecord(std::int64_t row)
+{
+    CheckModifiable("insert into");
+    if (row < 0 || row > RecordCount())
+        throw EDatabaseError(Name() + ": cannot insert at row " + std::to_string(row));
+    // A new record left unchanged where the next one goes is replaced by it.
+    row = FinishEditing(row);
+    overlay_->Insert(row);
+    editState_ = dsInsert;
+    editRow_ = row;
+    NotifyRecordInserted(row);
+    NotifyEditingChanged();
+}
+
+void TCustomADODataSet::Post()
+{
+    if (!fetch_ || editState_ == dsBrowse)
+        return;
+    const std::int64_t row = editRow_;
+    const bool changed = !pending_.empty();
+    if (changed) {
+        const RecordId id = overlay_->At(row);
+        for (auto& [field, value] : pending_)
+            overlay_->SetEdited(id, field, std::move(value));
+    }
+    EndEditing();
+    if (changed)
+        NotifyRecordChanged(row); // shown as before; told so that no link keeps the old values
+    NotifyEditingChanged();
+}
+
+void TCustomADODataSet::Cancel()
+{
+    if (!fetch_ || editState_ == dsBrowse)
+        return;
+    const std::int64_t row = editRow_;
+    const bool inserting = editState_ == dsInsert;
+    const bool changed = !pending_.empty();
+    EndEditing();
+    if (inserting) {
+        overlay_->Remove(row);
+        NotifyRecordDeleted(row);
+    } else if (changed) {
+        NotifyRecordChanged(row);
+    }
+    NotifyEditingChanged();
+}
+
+void TCustomADODataSet::CheckBrowseMode()
+{
+    if (Modified())
+        Post();
+    else
+        Cancel();
+}
+
+void TCustomADODataSet::DeleteRecord(std::int64_t row)
+{
+    CheckModifiable("delete from");
+    CheckRow(row, RecordCount());
+    if (editState_ != dsBrowse && row == editRow_) {
+        if (editState_ == dsInsert) {
+            Cancel(); // a new record is not in the copy yet: dropping it is deleting it
+            return;
+        }
+        EndEditing(); // its pending changes go with it
+        overlay_->Remove(row);
+        NotifyRecordDeleted(row);
+        NotifyEditingChanged();
+        return;
+    }
+    row = FinishEditing(row);
+    overlay_->Remove(row);
+    NotifyRecordDeleted(row);
 }
 
 void TCustomADODataSet::SetEventHandler(const std::string& event, const std::any& handler)

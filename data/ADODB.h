@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class Engine;       // the database engine underneath (Engine.h)
-class FetchState;   // one asynchronous fetch (Fetch.h)
+class Engine;        // the database engine underneath (Engine.h)
+class FetchState;    // one asynchronous fetch (Fetch.h)
+class RecordOverlay; // the changes made to the client-side copy (RecordOverlay.h)
 
 // ---- Objects of the data-access layer, held by reference ----------------------------------
 
@@ -184,13 +186,25 @@ public:
     // the status handed back.
     std::function<void(const char* notification, HRESULT result, int adoStatus)> OnNotificationAnswered;
 
-    // TDataSet
+    // TDataSet. Rows are the records of the client-side copy: the rows fetched so far, less
+    // those deleted, plus those inserted, each where the user put it; rows that arrive later go
+    // at the end. Changes stay in the copy and go with it when the row set closes.
     int FieldCount() const override;
     std::string FieldName(int field) const override;
     std::int64_t RecordCount() const override;
     Variant Cell(std::int64_t row, int field) const override;
     bool CanModify() const override;
     void SetCell(std::int64_t row, int field, const Variant& value) override;
+    TDataSetState State() const override;
+    std::int64_t EditingRecord() const override { return fetch_ ? editRow_ : -1; }
+    bool Modified() const override { return !pending_.empty(); }
+    bool CanInsertDelete() const override { return CanModify(); }
+    void Edit(std::int64_t row) override;
+    void InsertRecord(std::int64_t row) override;
+    void Post() override;
+    void Cancel() override;
+    void CheckBrowseMode() override;
+    void DeleteRecord(std::int64_t row) override;
 
     void SetEventHandler(const std::string& event, const std::any& handler) override;
     void SetProperty(const std::string& name, const TPropValue& value) override;
@@ -212,12 +226,21 @@ private:
     void FetchProgressArrived(FetchState& fetch, std::int64_t count);
     void FetchCompleteArrived(FetchState& fetch, const Error* error);
     void TellLinksOfNewRows(FetchState& fetch, std::int64_t count);
+    void CheckModifiable(const char* action) const;
+    void CheckRow(std::int64_t row, std::int64_t count) const;
+    // Finishes the record in edit or being inserted; returns row as it is counted afterwards.
+    std::int64_t FinishEditing(std::int64_t row);
+    void EndEditing();
 
     TADOConnection* connection_ = nullptr;
     TCursorType cursorType_ = ctKeyset;
     TADOLockType lockType_ = ltOptimistic;
     TExecuteOptions executeOptions_;
     std::shared_ptr<FetchState> fetch_; // the open row set and its fetch; null when closed
+    std::unique_ptr<RecordOverlay> overlay_; // the copy's changes; lives as long as fetch_
+    TDataSetState editState_ = dsBrowse;     // dsBrowse, dsEdit or dsInsert while open
+    std::int64_t editRow_ = -1;              // the record in edit or being inserted
+    std::map<int, Variant> pending_;         // its changes, not yet posted
 };
 
 class TADOQuery : public TCustomADODataSet {

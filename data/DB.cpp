@@ -85,6 +85,36 @@ void TDataSet::NotifyDataSetChanged()
     ForEachLink([](TDataLink& l) { l.DataSetChanged(); });
 }
 
+void TDataSet::NotifyRecordInserted(std::int64_t row)
+{
+    ForEachLink([=](TDataLink& l) { l.RecordInserted(row); });
+}
+
+void TDataSet::NotifyRecordDeleted(std::int64_t row)
+{
+    ForEachLink([=](TDataLink& l) { l.RecordDeleted(row); });
+}
+
+void TDataSet::NotifyRecordChanged(std::int64_t row)
+{
+    ForEachLink([=](TDataLink& l) { l.RecordChanged(row); });
+}
+
+void TDataSet::NotifyEditingChanged()
+{
+    ForEachLink([](TDataLink& l) { l.EditingChanged(); });
+}
+
+void TDataSet::InsertRecord(std::int64_t)
+{
+    throw EDatabaseError(Name() + ": records cannot be inserted here");
+}
+
+void TDataSet::DeleteRecord(std::int64_t)
+{
+    throw EDatabaseError(Name() + ": records cannot be deleted here");
+}
+
 // ---- TDataSource -------------------------------------------------------------------------------
 
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}

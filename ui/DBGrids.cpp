@@ -1,13 +1,21 @@
-// The data grid: a table view over the dataset of its data source.
+// The data grid: a table view over the dataset of its data source, and the grid's keys for
+// editing, inserting and deleting records.
 #include "DBGrids.h"
 
 #include "SysUtils.h"
 
+#include "Application.h"
+
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -21,10 +29,173 @@ int ClampRows(std::int64_t rows)
     return static_cast<int>(std::clamp<std::int64_t>(rows, 0, INT_MAX));
 }
 
-// The indicator column: one fixed-size section per row, no numbers, a marker at the current row.
-class IndicatorHeader : public QHeaderView {
+// Runs an action of the user's; a failure goes to the application's error box.
+template <typename Fn>
+void Guarded(Fn fn)
+{
+    try {
+        fn();
+    } catch (...) {
+        ApplicationHandleException(std::current_exception());
+    }
+}
+
+bool IsInside(const QWidget* widget, const QWidget* container)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (widget == container)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- The view ----------------------------------------------------------------------------------
+
+// The table view with the grid's keys. Its grid is cleared when the grid goes, so that nothing
+// the view still does on its way out reaches a grid half destroyed.
+class TDBGrid::GridView : public QTableView {
 public:
-    explicit IndicatorHeader(QTableView* view) : QHeaderView(Qt::Vertical, view), view_(view)
+    GridView();
+
+    TDBGrid* grid = nullptr;
+    bool EditorOpen() const { return state() == EditingState; }
+
+    void UpdateRowHeight()
+    {
+        const int rowHeight = fontMetrics().height() + 4;
+        verticalHeader()->setDefaultSectionSize(rowHeight);
+        // The title row shows even before there are any fields.
+        horizontalHeader()->setMinimumHeight(rowHeight);
+    }
+
+    // The cell Tab (next) or Shift+Tab (previous) goes to: along the row as its columns are shown,
+    // on to the next or previous row at its end, and no further than the first or last cell.
+    QModelIndex NextCell(bool next) const
+    {
+        QAbstractItemModel* m = model();
+        const int rows = m ? m->rowCount() : 0;
+        const int cols = m ? m->columnCount() : 0;
+        if (rows == 0 || cols == 0)
+            return {};
+        const QModelIndex current = currentIndex();
+        int row = current.isValid() ? current.row() : 0;
+        int visual = current.isValid() ? horizontalHeader()->visualIndex(current.column()) : 0;
+        if (current.isValid()) {
+            if (next) {
+                if (visual + 1 < cols)
+                    ++visual;
+                else if (row + 1 < rows)
+                    row += 1, visual = 0;
+            } else {
+                if (visual > 0)
+                    --visual;
+                else if (row > 0)
+                    row -= 1, visual = cols - 1;
+            }
+        }
+        return m->index(row, horizontalHeader()->logicalIndex(visual));
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!tabKeyNavigation())
+            return QTableView::focusNextPrevChild(next);
+        const QModelIndex target = NextCell(next);
+        if (target.isValid() && target != currentIndex())
+            setCurrentIndex(target);
+        return true; // with nothing to move to, the focus stays here all the same
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        // Tab in a cell editor comes here: the same cells as Tab outside it.
+        if (action == MoveNext || action == MovePrevious) {
+            const QModelIndex target = NextCell(action == MoveNext);
+            return target.isValid() ? target : currentIndex();
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override
+    {
+        // One cell is selected: the current one. (A row dropped while the mouse went down must
+        // not leave the selection one row off the current cell.)
+        if (selectionMode() == SingleSelection && currentIndex().isValid()) {
+            selectionModel()->select(currentIndex(), command);
+            return;
+        }
+        QTableView::setSelection(rect, command);
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTableView::currentChanged(current, previous);
+        verticalHeader()->viewport()->update();
+        if (grid && previous.isValid() && (!current.isValid() || current.row() != previous.row()))
+            grid->LeftRow(previous.row());
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (grid && HandleRecordKey(event))
+            return;
+        QTableView::keyPressEvent(event);
+    }
+
+    void changeEvent(QEvent* e) override
+    {
+        QTableView::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            UpdateRowHeight();
+    }
+
+public:
+    // The keys that work on records, from the grid or from a cell editor; true when taken.
+    bool HandleRecordKey(QKeyEvent* event)
+    {
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        switch (event->key()) {
+        case Qt::Key_Insert:
+            if (mods != Qt::NoModifier)
+                return false;
+            grid->InsertRecordAtCurrent();
+            return true;
+        case Qt::Key_Delete:
+            if (mods != Qt::ControlModifier)
+                return false;
+            grid->DeleteCurrentRecord();
+            return true;
+        case Qt::Key_Down:
+            if (mods != Qt::NoModifier || !currentIndex().isValid() || currentIndex().row() + 1 != model()->rowCount())
+                return false;
+            grid->AppendRecord();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (mods != Qt::NoModifier)
+                return false;
+            grid->PostRecord();
+            return true;
+        case Qt::Key_Escape:
+            if (mods != Qt::NoModifier)
+                return false;
+            grid->CancelRecord();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// ---- The indicator column ----------------------------------------------------------------------
+
+// One fixed-size section per row, no numbers; a mark at the current row (a triangle), the row in
+// edit (a text cursor) or the row being inserted (an asterisk).
+class TDBGrid::Indicator : public QHeaderView {
+public:
+    explicit Indicator(GridView* view) : QHeaderView(Qt::Vertical, view), view_(view)
     {
         setSectionResizeMode(QHeaderView::Fixed);
         setSectionsClickable(false);
@@ -37,113 +208,134 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
         QHeaderView::paintSection(painter, rect, logicalIndex);
-        if (logicalIndex != view_->currentIndex().row())
+        TDataSetState state = dsBrowse;
+        if (TDataSet* ds = view_->grid ? view_->grid->ShownDataSet() : nullptr)
+            if (ds->EditingRecord() == logicalIndex)
+                state = ds->State();
+        if (state == dsBrowse && logicalIndex != view_->currentIndex().row())
             return;
         const int h = std::min(8, rect.height() - 4);
         if (h < 2)
             return;
-        const int x = rect.center().x() - h / 4;
-        const int y = rect.center().y() - h / 2;
-        const QPoint marker[3] = {{x, y}, {x + h / 2, y + h / 2}, {x, y + h}};
         painter->save();
         // The style leaves the painter clipped to what the section had before it: an empty
         // region when nothing was clipped.
         painter->setClipRect(rect, Qt::ReplaceClip);
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::ButtonText));
-        painter->drawPolygon(marker, 3);
+        const QColor ink = palette().color(QPalette::ButtonText);
+        const int cx = rect.center().x();
+        const int top = rect.center().y() - h / 2;
+        const int bottom = top + h;
+        if (state == dsEdit) {
+            painter->setPen(QPen(ink, 1));
+            painter->drawLine(cx, top, cx, bottom);
+            painter->drawLine(cx - 2, top, cx + 2, top);
+            painter->drawLine(cx - 2, bottom, cx + 2, bottom);
+        } else if (state == dsInsert) {
+            painter->setPen(QPen(ink, 1));
+            const int r = h / 2;
+            const int cy = top + r;
+            painter->drawLine(cx, cy - r, cx, cy + r);
+            painter->drawLine(cx - r, cy, cx + r, cy);
+            painter->drawLine(cx - r + 1, cy - r + 1, cx + r - 1, cy + r - 1);
+            painter->drawLine(cx - r + 1, cy + r - 1, cx + r - 1, cy - r + 1);
+        } else {
+            const int x = cx - h / 4;
+            const QPoint marker[3] = {{x, top}, {x + h / 2, top + h / 2}, {x, bottom}};
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ink);
+            painter->drawPolygon(marker, 3);
+        }
         painter->restore();
     }
 
 private:
-    QTableView* view_;
+    GridView* view_;
 };
 
-// The table view with the grid's keys: Tab and Shift+Tab move between cells and never leave it.
-class GridView : public QTableView {
-public:
-    GridView()
-    {
-        setVerticalHeader(new IndicatorHeader(this));
-        QHeaderView* titles = horizontalHeader();
-        titles->setSectionsMovable(true);
-        titles->setSectionResizeMode(QHeaderView::Interactive);
-        titles->setHighlightSections(false);
-        titles->setStretchLastSection(false);
-        titles->setMinimumSectionSize(8);
-        titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        setShowGrid(true);
-        setGridStyle(Qt::SolidLine);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setSelectionBehavior(QAbstractItemView::SelectItems);
-        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                        QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-        setTabKeyNavigation(true);
-        setWordWrap(false);
-        setTextElideMode(Qt::ElideNone);
-        setCornerButtonEnabled(false);
-        setAlternatingRowColors(false);
-        UpdateRowHeight();
-    }
+TDBGrid::GridView::GridView()
+{
+    setVerticalHeader(new Indicator(this));
+    QHeaderView* titles = horizontalHeader();
+    titles->setSectionsMovable(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setHighlightSections(false);
+    titles->setStretchLastSection(false);
+    titles->setMinimumSectionSize(8);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    setAlternatingRowColors(false);
+    UpdateRowHeight();
+}
 
-    void UpdateRowHeight()
+// ---- The cell editor ---------------------------------------------------------------------------
+
+// Qt's line editor for a cell, with the grid's meaning of the keys: the first change puts the
+// record in edit; Enter takes the text and posts the record; Esc drops the text and abandons the
+// record; the keys for records (Insert, Ctrl+Delete) work from inside the editor too.
+class TDBGrid::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(GridView& view) : QStyledItemDelegate(&view), view_(view) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const int rowHeight = fontMetrics().height() + 4;
-        verticalHeader()->setDefaultSectionSize(rowHeight);
-        // The title row shows even before there are any fields.
-        horizontalHeader()->setMinimumHeight(rowHeight);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const QPersistentModelIndex cell(index);
+            QObject::connect(line, &QLineEdit::textEdited, line, [this, cell] {
+                if (view_.grid && cell.isValid())
+                    view_.grid->BeginEditing(cell.row());
+            });
+        }
+        return editor;
     }
 
 protected:
-    bool focusNextPrevChild(bool next) override
+    bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (!tabKeyNavigation())
-            return QTableView::focusNextPrevChild(next);
-        QAbstractItemModel* m = model();
-        const int rows = m ? m->rowCount() : 0;
-        const int cols = m ? m->columnCount() : 0;
-        if (rows == 0 || cols == 0)
-            return true; // nothing to move to, and the focus stays here
-        const QModelIndex current = currentIndex();
-        int row = current.isValid() ? current.row() : 0;
-        int visual = current.isValid() ? horizontalHeader()->visualIndex(current.column()) : 0;
-        if (current.isValid()) {
-            if (next) {
-                if (visual + 1 < cols)
-                    ++visual;
-                else if (row + 1 < rows)
-                    row += 1, visual = 0;
-                else
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && view_.grid && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (mods != Qt::NoModifier)
+                    break;
+                emit commitData(editor);
+                emit closeEditor(editor, NoHint);
+                view_.grid->PostRecord();
+                return true;
+            case Qt::Key_Escape:
+                if (mods != Qt::NoModifier)
+                    break;
+                emit closeEditor(editor, NoHint); // the text typed goes
+                view_.grid->CancelRecord();
+                return true;
+            case Qt::Key_Insert:
+            case Qt::Key_Delete:
+                if (view_.HandleRecordKey(key))
                     return true;
-            } else {
-                if (visual > 0)
-                    --visual;
-                else if (row > 0)
-                    row -= 1, visual = cols - 1;
-                else
-                    return true;
+                break;
+            default:
+                break;
             }
         }
-        setCurrentIndex(m->index(row, horizontalHeader()->logicalIndex(visual)));
-        return true;
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
-    {
-        QTableView::currentChanged(current, previous);
-        verticalHeader()->viewport()->update();
-    }
-
-    void changeEvent(QEvent* e) override
-    {
-        QTableView::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            UpdateRowHeight();
-    }
+private:
+    GridView& view_;
 };
-
-} // namespace
 
 // The grid's view of its data source.
 class TDBGrid::Link : public TDataLink {
@@ -152,6 +344,10 @@ public:
     void ActiveChanged() override;
     void RecordsAppended(std::int64_t oldCount, std::int64_t newCount) override;
     void DataSetChanged() override;
+    void RecordInserted(std::int64_t row) override;
+    void RecordDeleted(std::int64_t row) override;
+    void RecordChanged(std::int64_t row) override;
+    void EditingChanged() override;
 
 private:
     TDBGrid& grid_;
@@ -163,11 +359,7 @@ class TDBGrid::TableModel : public QAbstractTableModel {
 public:
     explicit TableModel(TDBGrid& grid) : grid_(grid) {}
 
-    TDataSet* DataSet() const
-    {
-        TDataSet* ds = grid_.link_ ? grid_.link_->DataSet() : nullptr;
-        return ds && ds->Active() ? ds : nullptr;
-    }
+    TDataSet* DataSet() const { return grid_.ShownDataSet(); }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
     int columnCount(const QModelIndex& parent = {}) const override
@@ -196,7 +388,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && Editable())
+        if (index.isValid() && grid_.CanEditCells())
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -204,23 +396,22 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
         TDataSet* ds = DataSet();
-        if (role != Qt::EditRole || !ds || !index.isValid() || !Editable())
+        if (role != Qt::EditRole || !ds || !index.isValid() || index.row() >= rows_ || !grid_.CanEditCells())
             return false;
+        const std::string text = value.toString().toStdString();
+        // An editor closed as it was opened changes nothing, and puts nothing in edit.
+        if (text == ds->Cell(index.row(), index.column()).DisplayText())
+            return true;
         try {
-            ds->SetCell(index.row(), index.column(), Variant::Text(value.toString().toStdString()));
+            if (ds->State() == dsBrowse || ds->EditingRecord() != index.row())
+                ds->Edit(index.row()); // typing starts the edit
+            ds->SetCell(index.row(), index.column(), Variant::Text(text));
         } catch (...) {
             ApplicationHandleException(std::current_exception());
             return false;
         }
         emit dataChanged(index, index);
         return true;
-    }
-
-    bool Editable() const
-    {
-        TDataSet* ds = DataSet();
-        TDataSource* source = grid_.DataSource();
-        return ds && source && source->AutoEdit() && !grid_.ReadOnly() && ds->CanModify();
     }
 
     // The dataset opened, closed or changed: new fields, new rows.
@@ -266,6 +457,38 @@ public:
             emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
     }
 
+    // One record came or went at row; anything the grid cannot place exactly is shown afresh.
+    void Inserted(std::int64_t row)
+    {
+        TDataSet* ds = DataSet();
+        if (!ds || names_.empty() || row < 0 || row > rows_ || ds->RecordCount() != std::int64_t(rows_) + 1) {
+            Refresh();
+            return;
+        }
+        beginInsertRows({}, int(row), int(row));
+        ++rows_;
+        endInsertRows();
+    }
+
+    void Deleted(std::int64_t row)
+    {
+        TDataSet* ds = DataSet();
+        if (!ds || row < 0 || row >= rows_ || ds->RecordCount() != std::int64_t(rows_) - 1) {
+            Refresh();
+            return;
+        }
+        beginRemoveRows({}, int(row), int(row));
+        --rows_;
+        endRemoveRows();
+    }
+
+    void Changed(std::int64_t row)
+    {
+        if (row < 0 || row >= rows_ || names_.empty())
+            return;
+        emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+    }
+
 private:
     TDBGrid& grid_;
     std::vector<QString> names_;
@@ -295,6 +518,28 @@ void TDBGrid::Link::DataSetChanged()
     grid_.ShowCurrentRecord();
 }
 
+void TDBGrid::Link::RecordInserted(std::int64_t row)
+{
+    grid_.model_->Inserted(row);
+    grid_.ShowCurrentRecord();
+}
+
+void TDBGrid::Link::RecordDeleted(std::int64_t row)
+{
+    grid_.model_->Deleted(row);
+    grid_.ShowCurrentRecord();
+}
+
+void TDBGrid::Link::RecordChanged(std::int64_t row)
+{
+    grid_.model_->Changed(row);
+}
+
+void TDBGrid::Link::EditingChanged()
+{
+    grid_.View()->verticalHeader()->viewport()->update();
+}
+
 // ---- The control -------------------------------------------------------------------------------
 
 TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner)
@@ -303,21 +548,202 @@ TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner)
     link_ = std::make_unique<Link>(*this);
     auto* view = new GridView;
     view->setModel(model_.get());
+    delegate_ = std::make_unique<Delegate>(*view);
+    view->setItemDelegate(delegate_.get());
+    view->grid = this;
     SetWidget(view);
     SetTabStop(true);
     SetBounds(0, 0, 320, 120);
+    // Leaving the grid for another control of its window (not for a box over it) drops a new
+    // record left unchanged.
+    if (qApp)
+        QObject::connect(qApp, &QApplication::focusChanged, view, [this, view](QWidget* old, QWidget* now) {
+            if (view->grid && IsInside(old, view) && now && !IsInside(now, view) && now->window() == view->window())
+                LostFocus();
+        });
 }
 
 TDBGrid::~TDBGrid()
 {
+    auto* view = static_cast<GridView*>(View());
+    if (view) {
+        view->grid = nullptr;
+        view->setItemDelegate(nullptr);
+    }
     link_.reset();
-    View()->setModel(nullptr);
+    if (view)
+        view->setModel(nullptr);
+    delegate_.reset();
     model_.reset();
 }
 
 QTableView* TDBGrid::View() const
 {
     return static_cast<QTableView*>(Widget());
+}
+
+TDataSet* TDBGrid::ShownDataSet() const
+{
+    TDataSet* ds = link_ ? link_->DataSet() : nullptr;
+    return ds && ds->Active() ? ds : nullptr;
+}
+
+bool TDBGrid::CanModifyRecords() const
+{
+    TDataSet* ds = ShownDataSet();
+    return ds && editing_ && !readOnly_ && ds->CanModify() && model_->columnCount() > 0;
+}
+
+bool TDBGrid::CanEditCells() const
+{
+    TDataSource* source = DataSource();
+    return CanModifyRecords() && source && source->AutoEdit();
+}
+
+// ---- What the keys do --------------------------------------------------------------------------
+
+void TDBGrid::MoveTo(int row, int column)
+{
+    const int rows = model_->rowCount();
+    if (rows == 0 || model_->columnCount() == 0)
+        return;
+    if (column < 0 || column >= model_->columnCount())
+        column = std::max(0, View()->horizontalHeader()->logicalIndex(0));
+    const QModelIndex target = model_->index(std::clamp(row, 0, rows - 1), column);
+    View()->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    View()->scrollTo(target);
+}
+
+void TDBGrid::CloseCellEditor()
+{
+    auto* view = static_cast<GridView*>(View());
+    if (!view->EditorOpen())
+        return;
+    // The editor is the focus widget (or holds it); its text goes into the record as it would
+    // when the cell is left.
+    QWidget* editor = view->indexWidget(view->currentIndex());
+    if (!editor) {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w->parentWidget() == view->viewport()) {
+                editor = w;
+                break;
+            }
+    }
+    if (!editor)
+        return;
+    emit delegate_->commitData(editor);
+    emit delegate_->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TDBGrid::BeginEditing(int row)
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || !CanEditCells() || (ds->State() != dsBrowse && ds->EditingRecord() == row))
+        return;
+    Guarded([&] { ds->Edit(row); });
+}
+
+void TDBGrid::PostRecord()
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || ds->State() == dsBrowse)
+        return;
+    Guarded([&] {
+        if (ds->Modified())
+            ds->Post();
+        else if (ds->State() == dsEdit)
+            ds->Cancel(); // nothing changed: back to browsing
+        // A new record with nothing in it yet stays new until it is left.
+    });
+}
+
+void TDBGrid::CancelRecord()
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || ds->State() == dsBrowse)
+        return;
+    const QModelIndex current = View()->currentIndex();
+    const bool inserting = ds->State() == dsInsert;
+    const std::int64_t row = ds->EditingRecord();
+    Guarded([&] { ds->Cancel(); });
+    // The record that was pushed down by the new one is current again.
+    if (inserting && current.isValid() && current.row() == row)
+        MoveTo(int(row), current.column());
+}
+
+void TDBGrid::InsertRecordAtCurrent()
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || !CanModifyRecords() || !ds->CanInsertDelete())
+        return;
+    CloseCellEditor();
+    const QModelIndex current = View()->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    Guarded([&] { ds->InsertRecord(row); });
+    if (ds->State() == dsInsert)
+        MoveTo(int(ds->EditingRecord()), current.isValid() ? current.column() : -1);
+}
+
+void TDBGrid::AppendRecord()
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || !CanModifyRecords() || !ds->CanInsertDelete())
+        return;
+    const QModelIndex current = View()->currentIndex();
+    CloseCellEditor();
+    // Down on a new last record with nothing in it yet adds no second one.
+    if (ds->State() == dsInsert && !ds->Modified() && ds->EditingRecord() == ds->RecordCount() - 1)
+        return;
+    Guarded([&] { ds->InsertRecord(ds->RecordCount()); });
+    if (ds->State() == dsInsert)
+        MoveTo(int(ds->EditingRecord()), current.column());
+}
+
+void TDBGrid::DeleteCurrentRecord()
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || !CanModifyRecords() || !ds->CanInsertDelete() || !View()->currentIndex().isValid())
+        return;
+    CloseCellEditor();
+    if (confirmDelete_) {
+        QWidget* window = View()->window();
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(Application ? Application->Title() : std::string()),
+                        QStringLiteral("Delete record?"), QMessageBox::Yes | QMessageBox::No, window);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        box.setWindowModality(Qt::ApplicationModal);
+        if (box.exec() != QMessageBox::Yes)
+            return;
+        // While the box was open rows may have arrived, at the end; the dataset may even have gone.
+        ds = ShownDataSet();
+        if (!ds || !View()->currentIndex().isValid())
+            return;
+    }
+    const QModelIndex current = View()->currentIndex();
+    Guarded([&] { ds->DeleteRecord(current.row()); });
+    // The record after the deleted one becomes current, or the one before when it was the last.
+    MoveTo(current.row(), current.column());
+}
+
+void TDBGrid::LeftRow(int row)
+{
+    TDataSet* ds = ShownDataSet();
+    if (!ds || ds->State() == dsBrowse || ds->EditingRecord() != row)
+        return;
+    Guarded([&] { ds->CheckBrowseMode(); });
+}
+
+void TDBGrid::LostFocus()
+{
+    TDataSet* ds = ShownDataSet();
+    if (!cancelOnExit_ || !ds || ds->State() != dsInsert || ds->Modified())
+        return;
+    const QModelIndex current = View()->currentIndex();
+    const std::int64_t row = ds->EditingRecord();
+    Guarded([&] { ds->Cancel(); });
+    if (current.isValid() && current.row() == row)
+        MoveTo(int(row), current.column());
 }
 
 QAbstractItemModel* TDBGrid::Model() const
@@ -388,7 +814,9 @@ void TDBGrid::SetProperty(const std::string& name, const TPropValue& value)
                                                       : QAbstractItemView::SelectItems);
         view->horizontalHeader()->setSectionResizeMode(has("dgColumnResize") ? QHeaderView::Interactive
                                                                              : QHeaderView::Fixed);
-        readOnly_ = readOnly_ || !has("dgEditing");
+        editing_ = has("dgEditing");
+        confirmDelete_ = has("dgConfirmDelete");
+        cancelOnExit_ = has("dgCancelOnExit");
     } else if (name.rfind("TitleFont.", 0) == 0) {
         QHeaderView* titles = View()->horizontalHeader();
         QFont font = titles->font();
