@@ -713,7 +713,14 @@ void TDBGrid::DeleteCurrentRecord()
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         box.setWindowModality(Qt::ApplicationModal);
-        if (box.exec() != QMessageBox::Yes)
+        const bool yes = box.exec() == QMessageBox::Yes;
+        // The grid keeps the focus across the question, whatever the window system makes of
+        // the box going away.
+        if (window->isVisible()) {
+            window->activateWindow();
+            View()->setFocus(Qt::OtherFocusReason);
+        }
+        if (!yes)
             return;
         // While the box was open rows may have arrived, at the end; the dataset may even have gone.
         ds = ShownDataSet();
