@@ -388,7 +388,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.isValid() && grid_.CanEditCells())
+        if (index.isValid() && grid_.CanEditCells(index.row()))
             f |= Qt::ItemIsEditable;
         return f;
     }
@@ -396,7 +396,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
         TDataSet* ds = DataSet();
-        if (role != Qt::EditRole || !ds || !index.isValid() || index.row() >= rows_ || !grid_.CanEditCells())
+        if (role != Qt::EditRole || !ds || !index.isValid() || index.row() >= rows_ || !grid_.CanEditCells(index.row()))
             return false;
         const std::string text = value.toString().toStdString();
         // An editor closed as it was opened changes nothing, and puts nothing in edit.
@@ -594,10 +594,15 @@ bool TDBGrid::CanModifyRecords() const
     return ds && editing_ && !readOnly_ && ds->CanModify() && model_->columnCount() > 0;
 }
 
-bool TDBGrid::CanEditCells() const
+bool TDBGrid::CanEditCells(int row) const
 {
+    if (!CanModifyRecords())
+        return false;
+    // Typing puts a record in edit by itself only with AutoEdit; a record already in edit or
+    // being inserted takes what is typed either way.
     TDataSource* source = DataSource();
-    return CanModifyRecords() && source && source->AutoEdit();
+    TDataSet* ds = ShownDataSet();
+    return (source && source->AutoEdit()) || (ds->State() != dsBrowse && ds->EditingRecord() == row);
 }
 
 // ---- What the keys do --------------------------------------------------------------------------
@@ -638,7 +643,7 @@ void TDBGrid::CloseCellEditor()
 void TDBGrid::BeginEditing(int row)
 {
     TDataSet* ds = ShownDataSet();
-    if (!ds || !CanEditCells() || (ds->State() != dsBrowse && ds->EditingRecord() == row))
+    if (!ds || !CanEditCells(row) || (ds->State() != dsBrowse && ds->EditingRecord() == row))
         return;
     Guarded([&] { ds->Edit(row); });
 }

@@ -53,9 +53,10 @@ private:
     void ShowCurrentRecord();
     // The open dataset shown, or null.
     TDataSet* ShownDataSet() const;
-    // Whether records may be changed from the grid at all, and whether typing starts an edit.
+    // Whether records may be changed from the grid at all, and whether the cells of a row take
+    // what is typed.
     bool CanModifyRecords() const;
-    bool CanEditCells() const;
+    bool CanEditCells(int row) const;
 
     // What the keys do; each hands a failure to the application's error box.
     void BeginEditing(int row);

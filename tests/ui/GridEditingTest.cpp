@@ -401,7 +401,7 @@ TEST_F(GridEditing, CtrlDeleteAsksFirstAndDeletesTheCurrentRowOnlyOnYes)
     EXPECT_EQ(Questions(), 7);
 }
 
-TEST_F(GridEditing, WithoutConfirmDeleteCtrlDeleteDeletesAtOnceAndWithoutEditingNothingChanges)
+TEST_F(GridEditing, TheOptionsAndAutoEditDecideWhatTheKeysMayChange)
 {
     OpenAndFetchAll(2); // 8 rows
     auto options = [](std::vector<std::string> items) {
@@ -429,6 +429,23 @@ TEST_F(GridEditing, WithoutConfirmDeleteCtrlDeleteDeletesAtOnceAndWithoutEditing
     EXPECT_EQ(State(), dsBrowse);
     EXPECT_EQ(AllRows(), before);
     EXPECT_EQ(Questions(), 0);
+
+    // Without AutoEdit typing edits no row by itself, but a new row takes what is typed.
+    Form1->DBGrid1->SetProperty("Options", options({"dgEditing", "dgTitles", "dgIndicator", "dgTabs"}));
+    TPropValue no;
+    no.kind = TPropValue::Boolean;
+    no.boolean = false;
+    Form1->DataSource1->SetProperty("AutoEdit", no);
+    SetCurrent(2, 0);
+    Type("x");
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_EQ(AllRows(), before);
+    Key(Qt::Key_Insert);
+    Type("y");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(State(), dsBrowse);
+    EXPECT_EQ(Text(2, 0), "y");
+    EXPECT_EQ(Rows(), 8);
 }
 
 TEST_F(GridEditing, TheIndicatorMarksTheCurrentRowTheRowInEditAndTheNewRowDistinctly)
