@@ -22,6 +22,30 @@
 #include <climits>
 #include <string_view>
 
+QString CellDisplayText(const std::string& text)
+{
+    std::string_view shown = text;
+    bool cut = false;
+    if (const std::size_t lineEnd = shown.find_first_of("\r\n"); lineEnd != std::string_view::npos) {
+        shown = shown.substr(0, lineEnd);
+        cut = true;
+    }
+    // A character takes at most four bytes: converting more than this never adds to what shows.
+    if (shown.size() > 4 * std::size_t(kCellDisplayLimit)) {
+        shown = shown.substr(0, 4 * std::size_t(kCellDisplayLimit));
+        cut = true;
+    }
+    QString result = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+    if (result.size() > kCellDisplayLimit) {
+        qsizetype keep = kCellDisplayLimit;
+        if (result.at(keep - 1).isHighSurrogate())
+            --keep;
+        result.truncate(keep);
+        cut = true;
+    }
+    return cut ? result + QChar(0x2026) : result;
+}
+
 namespace {
 
 int ClampRows(std::int64_t rows)
@@ -374,7 +398,8 @@ public:
         TDataSet* ds = DataSet();
         if (!ds || !index.isValid() || index.row() >= rows_ || index.column() >= columnCount())
             return {};
-        return QString::fromStdString(ds->Cell(index.row(), index.column()).DisplayText());
+        const std::string text = ds->Cell(index.row(), index.column()).DisplayText();
+        return role == Qt::DisplayRole ? CellDisplayText(text) : QString::fromStdString(text);
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

@@ -15,10 +15,18 @@
 #include "Controls.h"
 #include "DB.h"
 
+#include <QString>
+
 #include <memory>
+#include <string>
 
 class QTableView;
 class QAbstractItemModel;
+
+// What a cell shows of its value: a long or multi-line text only up to its first line break and
+// at most kCellDisplayLimit characters, marked with an ellipsis when cut; editing gets it whole.
+constexpr int kCellDisplayLimit = 256;
+QString CellDisplayText(const std::string& text);
 
 class TDBGrid : public TWinControl {
 public:

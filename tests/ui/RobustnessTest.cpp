@@ -1,6 +1,7 @@
 // A person presses "Open" as often as they like while rows arrive: every press starts over, only
 // the last fetch announces its end, the window keeps every row of it, and db1.mdb never changes.
 #include "Application.h"
+#include "DBGrids.h"
 #include "UiTestSupport.h"
 #include "Unit1.h"
 
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -56,4 +59,62 @@ TEST_F(Robustness, FiftyPressesDuringFetchesEndInOneCompleteFetchAndAnUnchangedF
     EXPECT_EQ(Form1->ProgressBar1->Position(), 216000);
     EXPECT_EQ(Form1->DBGrid1->Model()->rowCount(), 216000);
     EXPECT_EQ(FileBytes(dir.Path() / "db1.mdb"), before);
+}
+
+TEST(CellDisplay, LongAndMultiLineTextShowsItsBeginningAndIsMarkedAsCut)
+{
+    const QString ellipsis(QChar(0x2026));
+    const std::string longLine(100000, 'x');
+    const std::string wide = std::string(300, 'a') + "\xF0\x9F\x98\x80"; // a character beyond 16 bits at the cut
+    std::string atSurrogate(kCellDisplayLimit - 1, 'b');
+    atSurrogate += "\xF0\x9F\x98\x80tail";
+    const struct {
+        std::string text;
+        QString shown;
+    } cases[] = {
+        {"", ""},
+        {"01581", "01581"},
+        {std::string(kCellDisplayLimit, 'y'), QString(kCellDisplayLimit, 'y')},
+        {longLine, QString(kCellDisplayLimit, 'x') + ellipsis},
+        {"first line\nsecond line", "first line" + ellipsis},
+        {"first\r\nsecond", "first" + ellipsis},
+        {"\nstarts with a break", ellipsis},
+        {wide, QString(kCellDisplayLimit, 'a') + ellipsis},
+        {atSurrogate, QString(kCellDisplayLimit - 1, 'b') + ellipsis},
+        {"臺北市", QString::fromUtf8("臺北市")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CellDisplayText(c.text), c.shown) << c.text.substr(0, 40);
+}
+
+TEST_F(Robustness, FurtherColumnsOfOtherTypesShowSensiblyAndEditWhole)
+{
+    TempWorkDir dir;
+    const std::string notes = "line one\nline two";
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() / "db1.mdb").c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
+                               " Photo BLOB, Notes TEXT);"
+                               "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', 'line one' || char(10) || 'line two')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    Application->CreateForm(Form1);
+    ASSERT_NE(Form1, nullptr);
+    Form1->OnClosed = nullptr;
+    Form1->Widget()->show();
+    BoxCloser closer;
+    QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !closer.boxes.empty(); }));
+
+    QAbstractItemModel* model = Form1->DBGrid1->Model();
+    ASSERT_EQ(model->columnCount(), 3 * 5 + 25);
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "A.Notes");
+    EXPECT_EQ(model->index(0, 2).data(Qt::DisplayRole).toString(), "0.25");
+    EXPECT_EQ(model->index(0, 3).data(Qt::DisplayRole).toString(), "(BLOB 3 bytes)");
+    EXPECT_EQ(model->index(0, 4).data(Qt::DisplayRole).toString(), QString::fromUtf8("line one…"));
+    EXPECT_EQ(model->index(0, 4).data(Qt::EditRole).toString().toStdString(), notes);
 }
