@@ -5,16 +5,21 @@
 //   data part  - the engine floor: the row query stepped to its end on a connection opened as the
 //                fetch opens its own, every column read, nothing stored;
 //              - the asynchronous fetch into the client-side store, from the open to the
-//                completion notification, and its ratio to the floor;
+//                completion notification, and its ratio to the floor (also in processor time,
+//                which other work on the machine disturbs less than the clock);
 //              - the store's bytes per row, and the process's peak resident memory;
 //   window part- the real application and main window (Qt offscreen), the row query opened as the
 //                "Open" button opens it, the longest lateness of a 1 ms timer on the user-interface
-//                thread while the rows arrive, the time from the open returning to the first row
-//                in the grid, and that process's peak resident memory.
+//                thread while the rows arrive (with the processor time that thread used in the
+//                worst gap, and how late a thread that only sleeps woke meanwhile: a machine busy
+//                with other work holds up every thread alike), the time from the open returning
+//                to the first row in the grid, and that process's peak resident memory.
 // Every figure is the median of the runs (the ratio: of the median fetch to the median floor); the
 // targets are printed beside them. FETCH_TRACE=1 prints each run's figures and each late tick.
 //
 //   fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]
+//   fetch --child floor|fetch|data|window FOLDER   one part in this process, over FOLDER/db1.mdb
+//                                                  (for a profiler)
 #include "ADODB.h"
 #include "Application.h"
 #include "Engine.h"
@@ -35,6 +40,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,12 +95,21 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The process's processor time so far (user and system), in seconds.
+double ProcessCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 // ---- The data part -----------------------------------------------------------------------------
 
 // Steps the row query to its end reading every column as the fetch reads it; stores nothing.
-double EngineFloor(const std::string& path, std::int64_t& rows)
+double EngineFloor(const std::string& path, std::int64_t& rows, double& cpuSeconds)
 {
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuMs();
     auto db = Database::Open(path);
     Statement statement(*db, RowQueryText());
     sqlite3_stmt* stmt = statement.Handle();
@@ -137,6 +152,7 @@ double EngineFloor(const std::string& path, std::int64_t& rows)
     if (rc != SQLITE_DONE)
         db->Fail(rc);
     const double seconds = Seconds(Clock::now() - start);
+    cpuSeconds = (ThreadCpuMs() - startCpu) / 1e3;
     if (sink == 1) // never: keeps the reads from being optimised away
         std::fputc(' ', stderr);
     return seconds;
@@ -146,6 +162,7 @@ double EngineFloor(const std::string& path, std::int64_t& rows)
 // prepared, the worker started; done when the completion notification runs.
 struct FetchFigures {
     double seconds = 0;
+    double cpuSeconds = 0; // of the whole process meanwhile: the worker and the pumping thread
     std::int64_t rows = 0;
     std::size_t bytes = 0;
     bool error = false;
@@ -156,6 +173,7 @@ FetchFigures FullFetch(const std::string& path)
     ManualMainThreadQueue queue;
     FetchFigures f;
     const auto start = Clock::now();
+    const double startCpu = ProcessCpuSeconds();
     auto db = Database::Open(path);
     auto statement = std::make_unique<Statement>(*db, RowQueryText());
     auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, 0);
@@ -165,6 +183,7 @@ FetchFigures FullFetch(const std::string& path)
     handlers.progress = [](FetchState&, std::int64_t) {};
     handlers.complete = [&](FetchState& state, const Error* error) {
         end = Clock::now();
+        f.cpuSeconds = ProcessCpuSeconds() - startCpu;
         complete = true;
         f.error = error != nullptr;
         if (error)
@@ -186,12 +205,12 @@ int DataPart(const std::string& which, const std::string& folder)
     const std::string path = (fs::path(folder) / "db1.mdb").string();
     // The floor steps on a thread of its own, as the fetch's worker does.
     std::int64_t floorRows = 0;
-    double floor = 0;
+    double floor = 0, floorCpu = 0;
     if (which != "fetch") {
         std::exception_ptr floorError;
         std::thread([&] {
             try {
-                floor = EngineFloor(path, floorRows);
+                floor = EngineFloor(path, floorRows, floorCpu);
             } catch (...) {
                 floorError = std::current_exception();
             }
@@ -200,8 +219,9 @@ int DataPart(const std::string& which, const std::string& folder)
             std::rethrow_exception(floorError);
     }
     const FetchFigures f = which != "floor" ? FullFetch(path) : FetchFigures{};
-    std::printf("floor_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nrows=%lld\nstore_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
-                floor, static_cast<long long>(floorRows), f.seconds, static_cast<long long>(f.rows), f.bytes,
+    std::printf("floor_s=%.6f\nfloor_cpu_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nfetch_cpu_s=%.6f\nrows=%lld\n"
+                "store_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
+                floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds, static_cast<long long>(f.rows), f.bytes,
                 f.error ? 1 : 0, PeakResidentKiB());
     return 0;
 }
@@ -232,6 +252,19 @@ int WindowPart(const std::string& folder, char* argv0)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     char* argv[] = {argv0, nullptr};
     WindowFigures w;
+    // A thread that only sleeps 1 ms at a time, as a witness: when it too wakes late, the whole
+    // process was held up (the machine busy with other work), not the user-interface thread alone.
+    std::atomic<bool> watching{false}, stop{false};
+    std::atomic<double> pauseMs{0};
+    std::thread witness([&] {
+        while (!stop.load()) {
+            const auto before = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double late = Millis(Clock::now() - before) - 1.0;
+            if (watching.load() && late > pauseMs.load())
+                pauseMs.store(late);
+        }
+    });
     const int code = RunTime(1, argv).Run([&] {
         Application->Initialize();
         Application->CreateForm(Form1);
@@ -250,6 +283,7 @@ int WindowPart(const std::string& folder, char* argv0)
         query->OnFetchComplete = [&, programs](TCustomADODataSet* ds, const Error* error, TEventStatus& status) {
             if (!w.complete)
                 w.complete = Clock::now();
+            watching.store(false);
             w.rows = ds->RecordCount();
             if (error)
                 w.failure = "the fetch ended in error: " + error->Description;
@@ -320,6 +354,7 @@ int WindowPart(const std::string& folder, char* argv0)
             w.openReturned = Clock::now();
             w.clickMs = Millis(w.openReturned - clickStart);
             w.opened = true;
+            watching.store(true);
             sawRows();
         });
         // A fetch that never completes ends the run.
@@ -329,13 +364,15 @@ int WindowPart(const std::string& folder, char* argv0)
         });
         Application->Run();
     });
+    stop.store(true);
+    witness.join();
     if (code != 0 || !w.failure.empty() || !w.complete) {
         std::fprintf(stderr, "fetch: window part: %s\n", w.failure.empty() ? "did not complete" : w.failure.c_str());
         return 1;
     }
-    std::printf("open=%s\nclick_ms=%.3f\nstall_ms=%.3f\nbusy_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
+    std::printf("open=%s\nclick_ms=%.3f\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
                 "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
-                w.viaClick ? "click" : "direct", w.clickMs, w.worstLateMs, w.worstBusyMs, w.ticks,
+                w.viaClick ? "click" : "direct", w.clickMs, w.worstLateMs, w.worstBusyMs, pauseMs.load(), w.ticks,
                 w.firstRow ? Millis(*w.firstRow - w.openReturned) : -1.0, Seconds(*w.complete - w.openReturned),
                 static_cast<long long>(w.rows), w.boxSeen ? 1 : 0, PeakResidentKiB());
     return 0;
@@ -420,7 +457,9 @@ int Usage()
                "  --n      table sizes; the row query returns N³ rows of 31 columns\n"
                "  --runs   runs per size (fresh processes each); figures are medians (default 3)\n"
                "  --part   measure only the data layer or only the window (default all)\n"
-               "  --dir    where the sample databases go (default a new temporary folder, removed)\n",
+               "  --dir    where the sample databases go (default a new temporary folder, removed)\n"
+               "       fetch --child floor|fetch|data|window FOLDER\n"
+               "  runs one part in this process over FOLDER/db1.mdb and prints its figures (for a profiler)\n",
                stderr);
     return 2;
 }
@@ -543,6 +582,7 @@ int main(int argc, char** argv)
             const double floor = Median(column(d, "floor_s"));
             const double fetch = Median(column(d, "fetch_s"));
             const double ratio = fetch / floor;
+            const double cpuRatio = Median(column(d, "fetch_cpu_s")) / Median(column(d, "floor_cpu_s"));
             std::vector<double> perRow;
             for (const auto& f : d)
                 perRow.push_back(std::strtod(f.at("store_bytes").c_str(), nullptr) / std::max<double>(1, expected));
@@ -552,6 +592,8 @@ int main(int argc, char** argv)
             line += b;
             if (n == 100)
                 line += std::string(" [<= 1.10 ") + Verdict(ratio <= 1.10) + "]";
+            std::snprintf(b, sizeof b, " (in processor time %.3f)", cpuRatio);
+            line += b;
             std::snprintf(b, sizeof b, " | store %.1f B/row", bytesPerRow);
             line += b;
             if (n == 100)
@@ -570,6 +612,7 @@ int main(int argc, char** argv)
             const double peak = Median(column(w, "maxrss_kib")) / 1024;
             const double stall = Median(column(w, "stall_ms"));
             const double busy = Median(column(w, "busy_ms"));
+            const double pause = Median(column(w, "pause_ms"));
             const double first = Median(column(w, "first_row_ms"));
             const double total = Median(column(w, "window_fetch_s"));
             const double click = Median(column(w, "click_ms"));
@@ -579,8 +622,10 @@ int main(int argc, char** argv)
                 line += std::string(" [<= 120 ") + Verdict(peak <= 120) + "]";
             if (n == 200)
                 line += std::string(" [<= 600 ") + Verdict(peak <= 600) + "]";
-            std::snprintf(b, sizeof b, " | UI stall %.1f ms [<= 16 %s] (UI thread working %.1f ms) | first row %.1f ms [<= 30 %s]",
-                          stall, Verdict(stall <= 16).c_str(), busy, first, Verdict(first >= 0 && first <= 30).c_str());
+            std::snprintf(b, sizeof b,
+                          " | UI stall %.1f ms [<= 16 %s] (UI thread working %.1f ms; a sleeping thread %.1f ms late)"
+                          " | first row %.1f ms [<= 30 %s]",
+                          stall, Verdict(stall <= 16).c_str(), busy, pause, first, Verdict(first >= 0 && first <= 30).c_str());
             line += b;
             std::snprintf(b, sizeof b, " | with window: all rows %.3f s after the open (%s %.1f ms)", total,
                           w.front().at("open") == "click" ? "Open click" : "open", click);
