@@ -18,7 +18,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 class FetchState : public std::enable_shared_from_this<FetchState> {
 public:
@@ -49,7 +48,6 @@ public:
     // The dataset's bookkeeping, user-interface thread only.
     std::int64_t shown = 0;     // rows the data links have been told of
     std::int64_t reported = -1; // the count the last progress notification carried
-    std::unordered_map<std::uint64_t, Variant> edits; // the client-side edits: row * columns + field
 
 private:
     FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue,
