@@ -10,84 +10,18 @@
 #include <cstdlib>
 #include <limits>
 
-Variant Variant::Null()
-{
-    Variant v;
-    v.type_ = Type::Null;
-    return v;
-}
+Variant::Variant(Type type, std::int64_t i, double d, std::string s) : type_(type), i_(i), d_(d), s_(std::move(s)) {}
 
-Variant Variant::SmallInt(std::int16_t x)
-{
-    Variant v;
-    v.type_ = Type::SmallInt;
-    v.i_ = x;
-    return v;
-}
-
-Variant Variant::Integer(std::int32_t x)
-{
-    Variant v;
-    v.type_ = Type::Integer;
-    v.i_ = x;
-    return v;
-}
-
-Variant Variant::Int64(std::int64_t x)
-{
-    Variant v;
-    v.type_ = Type::Int64;
-    v.i_ = x;
-    return v;
-}
-
-Variant Variant::Byte(std::uint8_t x)
-{
-    Variant v;
-    v.type_ = Type::Byte;
-    v.i_ = x;
-    return v;
-}
-
-Variant Variant::Boolean(bool x)
-{
-    Variant v;
-    v.type_ = Type::Boolean;
-    v.i_ = x ? 1 : 0;
-    return v;
-}
-
-Variant Variant::Double(double x)
-{
-    Variant v;
-    v.type_ = Type::Double;
-    v.d_ = x;
-    return v;
-}
-
-Variant Variant::CurrencyScaled(std::int64_t scaled)
-{
-    Variant v;
-    v.type_ = Type::Currency;
-    v.i_ = scaled;
-    return v;
-}
-
-Variant Variant::Text(std::string utf8)
-{
-    Variant v;
-    v.type_ = Type::Text;
-    v.s_ = std::move(utf8);
-    return v;
-}
-
-Variant Variant::Blob(std::string bytes)
-{
-    Variant v;
-    v.type_ = Type::Blob;
-    v.s_ = std::move(bytes);
-    return v;
-}
+Variant Variant::Null() { return Variant(Type::Null, 0, 0, {}); }
+Variant Variant::SmallInt(std::int16_t x) { return Variant(Type::SmallInt, x, 0, {}); }
+Variant Variant::Integer(std::int32_t x) { return Variant(Type::Integer, x, 0, {}); }
+Variant Variant::Int64(std::int64_t x) { return Variant(Type::Int64, x, 0, {}); }
+Variant Variant::Byte(std::uint8_t x) { return Variant(Type::Byte, x, 0, {}); }
+Variant Variant::Boolean(bool x) { return Variant(Type::Boolean, x ? 1 : 0, 0, {}); }
+Variant Variant::Double(double x) { return Variant(Type::Double, 0, x, {}); }
+Variant Variant::CurrencyScaled(std::int64_t scaled) { return Variant(Type::Currency, scaled, 0, {}); }
+Variant Variant::Text(std::string utf8) { return Variant(Type::Text, 0, 0, std::move(utf8)); }
+Variant Variant::Blob(std::string bytes) { return Variant(Type::Blob, 0, 0, std::move(bytes)); }
 
 namespace {
 

@@ -35,6 +35,7 @@ public:
     friend bool operator==(const Variant& a, const Variant& b);
 
 private:
+    Variant(Type type, std::int64_t i, double d, std::string s);
     Type type_ = Type::Empty;
     std::int64_t i_ = 0;
     double d_ = 0;
