@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 
 #include "Application.h"
+#include "GridView.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTableView>
 
 #include <algorithm>
 #include <climits>
@@ -76,22 +76,15 @@ bool IsInside(const QWidget* widget, const QWidget* container)
 
 // ---- The view ----------------------------------------------------------------------------------
 
-// The table view with the grid's keys. Its grid is cleared when the grid goes, so that nothing
-// the view still does on its way out reaches a grid half destroyed.
-class TDBGrid::GridView : public QTableView {
+// The grid view with the grid's keys and the dataset's marks in the indicator column. Its grid is
+// cleared when the grid goes, so that nothing the view still does on its way out reaches a grid
+// half destroyed.
+class TDBGrid::RecordView : public GridView {
 public:
-    GridView();
+    RecordView();
 
     TDBGrid* grid = nullptr;
     bool EditorOpen() const { return state() == EditingState; }
-
-    void UpdateRowHeight()
-    {
-        const int rowHeight = fontMetrics().height() + 4;
-        verticalHeader()->setDefaultSectionSize(rowHeight);
-        // The title row shows even before there are any fields.
-        horizontalHeader()->setMinimumHeight(rowHeight);
-    }
 
     // The cell Tab (next) or Shift+Tab (previous) goes to: along the row as its columns are shown,
     // on to the next or previous row at its end, and no further than the first or last cell.
@@ -121,61 +114,6 @@ public:
         return m->index(row, horizontalHeader()->logicalIndex(visual));
     }
 
-protected:
-    bool focusNextPrevChild(bool next) override
-    {
-        if (!tabKeyNavigation())
-            return QTableView::focusNextPrevChild(next);
-        const QModelIndex target = NextCell(next);
-        if (target.isValid() && target != currentIndex())
-            setCurrentIndex(target);
-        return true; // with nothing to move to, the focus stays here all the same
-    }
-
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        // Tab in a cell editor comes here: the same cells as Tab outside it.
-        if (action == MoveNext || action == MovePrevious) {
-            const QModelIndex target = NextCell(action == MoveNext);
-            return target.isValid() ? target : currentIndex();
-        }
-        return QTableView::moveCursor(action, modifiers);
-    }
-
-    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override
-    {
-        // One cell is selected: the current one. (A row dropped while the mouse went down must
-        // not leave the selection one row off the current cell.)
-        if (selectionMode() == SingleSelection && currentIndex().isValid()) {
-            selectionModel()->select(currentIndex(), command);
-            return;
-        }
-        QTableView::setSelection(rect, command);
-    }
-
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
-    {
-        QTableView::currentChanged(current, previous);
-        verticalHeader()->viewport()->update();
-        if (grid && previous.isValid() && (!current.isValid() || current.row() != previous.row()))
-            grid->LeftRow(previous.row());
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (grid && HandleRecordKey(event))
-            return;
-        QTableView::keyPressEvent(event);
-    }
-
-    void changeEvent(QEvent* e) override
-    {
-        QTableView::changeEvent(e);
-        if (e->type() == QEvent::FontChange)
-            UpdateRowHeight();
-    }
-
-public:
     // The keys that work on records, from the grid or from a cell editor; true when taken.
     bool HandleRecordKey(QKeyEvent* event)
     {
@@ -211,75 +149,67 @@ public:
             return false;
         }
     }
-};
-
-// ---- The indicator column ----------------------------------------------------------------------
-
-// One fixed-size section per row, no numbers; a mark at the current row (a triangle), the row in
-// edit (a text cursor) or the row being inserted (an asterisk).
-class TDBGrid::Indicator : public QHeaderView {
-public:
-    explicit Indicator(GridView* view) : QHeaderView(Qt::Vertical, view), view_(view)
-    {
-        setSectionResizeMode(QHeaderView::Fixed);
-        setSectionsClickable(false);
-        setHighlightSections(false);
-        setMinimumSectionSize(1);
-        setFixedWidth(12);
-    }
 
 protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    RowMark MarkOf(int row) const override
     {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        TDataSetState state = dsBrowse;
-        if (TDataSet* ds = view_->grid ? view_->grid->ShownDataSet() : nullptr)
-            if (ds->EditingRecord() == logicalIndex)
-                state = ds->State();
-        if (state == dsBrowse && logicalIndex != view_->currentIndex().row())
-            return;
-        const int h = std::min(8, rect.height() - 4);
-        if (h < 2)
-            return;
-        painter->save();
-        // The style leaves the painter clipped to what the section had before it: an empty
-        // region when nothing was clipped.
-        painter->setClipRect(rect, Qt::ReplaceClip);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        const QColor ink = palette().color(QPalette::ButtonText);
-        const int cx = rect.center().x();
-        const int top = rect.center().y() - h / 2;
-        const int bottom = top + h;
-        if (state == dsEdit) {
-            painter->setPen(QPen(ink, 1));
-            painter->drawLine(cx, top, cx, bottom);
-            painter->drawLine(cx - 2, top, cx + 2, top);
-            painter->drawLine(cx - 2, bottom, cx + 2, bottom);
-        } else if (state == dsInsert) {
-            painter->setPen(QPen(ink, 1));
-            const int r = h / 2;
-            const int cy = top + r;
-            painter->drawLine(cx, cy - r, cx, cy + r);
-            painter->drawLine(cx - r, cy, cx + r, cy);
-            painter->drawLine(cx - r + 1, cy - r + 1, cx + r - 1, cy + r - 1);
-            painter->drawLine(cx - r + 1, cy + r - 1, cx + r - 1, cy - r + 1);
-        } else {
-            const int x = cx - h / 4;
-            const QPoint marker[3] = {{x, top}, {x + h / 2, top + h / 2}, {x, bottom}};
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(ink);
-            painter->drawPolygon(marker, 3);
+        if (TDataSet* ds = grid ? grid->ShownDataSet() : nullptr; ds && ds->EditingRecord() == row) {
+            if (ds->State() == dsEdit)
+                return RowMark::Edit;
+            if (ds->State() == dsInsert)
+                return RowMark::Insert;
         }
-        painter->restore();
+        return GridView::MarkOf(row);
     }
 
-private:
-    GridView* view_;
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!tabKeyNavigation())
+            return GridView::focusNextPrevChild(next);
+        const QModelIndex target = NextCell(next);
+        if (target.isValid() && target != currentIndex())
+            setCurrentIndex(target);
+        return true; // with nothing to move to, the focus stays here all the same
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        // Tab in a cell editor comes here: the same cells as Tab outside it.
+        if (action == MoveNext || action == MovePrevious) {
+            const QModelIndex target = NextCell(action == MoveNext);
+            return target.isValid() ? target : currentIndex();
+        }
+        return GridView::moveCursor(action, modifiers);
+    }
+
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override
+    {
+        // One cell is selected: the current one. (A row dropped while the mouse went down must
+        // not leave the selection one row off the current cell.)
+        if (selectionMode() == SingleSelection && currentIndex().isValid()) {
+            selectionModel()->select(currentIndex(), command);
+            return;
+        }
+        GridView::setSelection(rect, command);
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        GridView::currentChanged(current, previous);
+        if (grid && previous.isValid() && (!current.isValid() || current.row() != previous.row()))
+            grid->LeftRow(previous.row());
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (grid && HandleRecordKey(event))
+            return;
+        GridView::keyPressEvent(event);
+    }
 };
 
-TDBGrid::GridView::GridView()
+TDBGrid::RecordView::RecordView()
 {
-    setVerticalHeader(new Indicator(this));
     QHeaderView* titles = horizontalHeader();
     titles->setSectionsMovable(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
@@ -288,17 +218,13 @@ TDBGrid::GridView::GridView()
     titles->setMinimumSectionSize(8);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setShowGrid(true);
-    setGridStyle(Qt::SolidLine);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setTabKeyNavigation(true);
-    setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
-    setCornerButtonEnabled(false);
     setAlternatingRowColors(false);
-    UpdateRowHeight();
 }
 
 // ---- The cell editor ---------------------------------------------------------------------------
@@ -308,7 +234,7 @@ TDBGrid::GridView::GridView()
 // record; the keys for records (Insert, Ctrl+Delete) work from inside the editor too.
 class TDBGrid::Delegate : public QStyledItemDelegate {
 public:
-    explicit Delegate(GridView& view) : QStyledItemDelegate(&view), view_(view) {}
+    explicit Delegate(RecordView& view) : QStyledItemDelegate(&view), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -358,7 +284,7 @@ protected:
     }
 
 private:
-    GridView& view_;
+    RecordView& view_;
 };
 
 // The grid's view of its data source.
@@ -562,7 +488,7 @@ void TDBGrid::Link::RecordChanged(std::int64_t row)
 
 void TDBGrid::Link::EditingChanged()
 {
-    grid_.View()->verticalHeader()->viewport()->update();
+    grid_.View()->UpdateIndicator();
 }
 
 // ---- The control -------------------------------------------------------------------------------
@@ -571,7 +497,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner)
 {
     model_ = std::make_unique<TableModel>(*this);
     link_ = std::make_unique<Link>(*this);
-    auto* view = new GridView;
+    auto* view = new RecordView;
     view->setModel(model_.get());
     delegate_ = std::make_unique<Delegate>(*view);
     view->setItemDelegate(delegate_.get());
@@ -590,7 +516,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner)
 
 TDBGrid::~TDBGrid()
 {
-    auto* view = static_cast<GridView*>(View());
+    auto* view = static_cast<RecordView*>(View());
     if (view) {
         view->grid = nullptr;
         view->setItemDelegate(nullptr);
@@ -602,9 +528,9 @@ TDBGrid::~TDBGrid()
     model_.reset();
 }
 
-QTableView* TDBGrid::View() const
+GridView* TDBGrid::View() const
 {
-    return static_cast<QTableView*>(Widget());
+    return static_cast<GridView*>(Widget());
 }
 
 TDataSet* TDBGrid::ShownDataSet() const
@@ -646,7 +572,7 @@ void TDBGrid::MoveTo(int row, int column)
 
 void TDBGrid::CloseCellEditor()
 {
-    auto* view = static_cast<GridView*>(View());
+    auto* view = static_cast<RecordView*>(View());
     if (!view->EditorOpen())
         return;
     // The editor is the focus widget (or holds it); its text goes into the record as it would
@@ -801,7 +727,7 @@ void TDBGrid::SetDataSource(TDataSource* source)
 void TDBGrid::ShowCurrentRecord()
 {
     // An open dataset with rows always has a current record: the first one, until the user moves.
-    QTableView* view = View();
+    GridView* view = View();
     if (view->currentIndex().isValid() || model_->rowCount() == 0 || model_->columnCount() == 0)
         return;
     const int firstColumn = view->horizontalHeader()->logicalIndex(0);
@@ -842,9 +768,9 @@ void TDBGrid::SetProperty(const std::string& name, const TPropValue& value)
         for (const std::string& o : value.items)
             if (std::none_of(std::begin(known), std::end(known), [&](const char* k) { return o == k; }))
                 InvalidPropertyValue(*this, name, "a set of grid options");
-        QTableView* view = View();
+        GridView* view = View();
         view->horizontalHeader()->setVisible(has("dgTitles"));
-        view->verticalHeader()->setVisible(has("dgIndicator"));
+        view->SetIndicatorVisible(has("dgIndicator"));
         view->setShowGrid(has("dgColLines") || has("dgRowLines"));
         view->setTabKeyNavigation(has("dgTabs"));
         view->setSelectionBehavior(has("dgRowSelect") ? QAbstractItemView::SelectRows

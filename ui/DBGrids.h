@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-class QTableView;
+class GridView;
 class QAbstractItemModel;
 
 // What a cell shows of its value: a long or multi-line text only up to its first line break and
@@ -44,7 +44,7 @@ public:
     bool ConfirmDelete() const { return confirmDelete_; }     // dgConfirmDelete
     bool CancelOnExit() const { return cancelOnExit_; }       // dgCancelOnExit
 
-    QTableView* View() const;
+    GridView* View() const;
     QAbstractItemModel* Model() const;
 
     void SetProperty(const std::string& name, const TPropValue& value) override;
@@ -52,8 +52,7 @@ public:
 
     class Link;
     class TableModel;
-    class GridView;
-    class Indicator;
+    class RecordView;
     class Delegate;
 
 private:

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DBGrids.h"
 #include "DefinitionReader.h"
+#include "GridView.h"
 #include "Forms.h"
 #include "SysUtils.h"
 #include "UiTestSupport.h"
@@ -10,7 +11,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ protected:
         data = form->Data;
     }
     TGridForm* form = nullptr;
-    QTableView* view = nullptr;
+    GridView* view = nullptr;
     QAbstractItemModel* model = nullptr;
     TFakeDataSet* data = nullptr;
 };
@@ -148,7 +149,6 @@ TEST_F(DataGrid, EmptyUntilOpenedThenOneColumnPerFieldTitledWithItsName)
     // Columns can be widened, narrowed and moved.
     EXPECT_TRUE(view->horizontalHeader()->sectionsMovable());
     EXPECT_EQ(view->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
-    EXPECT_EQ(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_TRUE(view->showGrid());
 
     data->Close();
@@ -253,14 +253,14 @@ TEST_F(DataGrid, TheIndicatorMarksTheCurrentRowOnly)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
     data->Open({"A"}, 4);
     view->setCurrentIndex(model->index(2, 0));
-    QHeaderView* indicator = view->verticalHeader();
-    const QImage image = indicator->viewport()->grab().toImage();
+    QWidget* indicator = view->Indicator();
+    const QImage image = indicator->grab().toImage();
     const QRgb mark = indicator->palette().color(QPalette::ButtonText).rgb();
     auto markedPixels = [&](int row) {
-        const int top = indicator->sectionViewportPosition(row);
+        const QRect section = view->IndicatorRect(row);
         int n = 0;
         // Inside the section, clear of its edges.
-        for (int y = top + 3; y < top + indicator->sectionSize(row) - 3; ++y)
+        for (int y = section.top() + 3; y <= section.bottom() - 3; ++y)
             for (int x = 3; x < image.width() - 3; ++x)
                 n += image.pixel(x, y) == mark;
         return n;

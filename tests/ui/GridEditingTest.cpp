@@ -3,6 +3,7 @@
 // marks; a new row left unchanged dropped on leaving it or the grid. On a small result once all rows
 // are in, and while a large one is still arriving. Nothing of it ever reaches db1.mdb.
 #include "Application.h"
+#include "GridView.h"
 #include "UiTestSupport.h"
 #include "Unit1.h"
 
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ protected:
     }
 
     TempWorkDir dir;
-    QTableView* grid = nullptr;
+    GridView* grid = nullptr;
     QAbstractItemModel* model = nullptr;
     bool completed = false;
     // How the delete question is answered, and what it looked like.
@@ -151,14 +151,15 @@ protected:
 
 // Which pixels of a row's indicator section are drawn in the mark's colour, relative to the
 // section's top left.
-std::set<std::pair<int, int>> MarkOf(QTableView* grid, int row)
+std::set<std::pair<int, int>> MarkOf(GridView* grid, int row)
 {
-    QHeaderView* indicator = grid->verticalHeader();
-    const QImage image = indicator->viewport()->grab().toImage();
+    QWidget* indicator = grid->Indicator();
+    const QImage image = indicator->grab().toImage();
     const QRgb ink = indicator->palette().color(QPalette::ButtonText).rgb();
-    const int top = indicator->sectionViewportPosition(row);
+    const QRect section = grid->IndicatorRect(row);
+    const int top = section.top();
     std::set<std::pair<int, int>> pixels;
-    for (int y = top + 2; y < top + indicator->sectionSize(row) - 2; ++y)
+    for (int y = top + 2; y < top + section.height() - 2; ++y)
         for (int x = 2; x < image.width() - 2; ++x)
             if (image.pixel(x, y) == ink)
                 pixels.insert({x, y - top});

@@ -1,6 +1,7 @@
 // The main window TForm1 as its definition builds it: settings, orders of the life cycle, the
 // connection's open at load, focus and Tab.
 #include "Application.h"
+#include "GridView.h"
 #include "ComObj.h"
 #include "Statements.h"
 #include "Unit1.h"
@@ -11,7 +12,6 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,12 +93,12 @@ TEST_F(MainWindow, VisibleControlsTakeTheirDefinedSettings)
     EXPECT_EQ(Form1->Panel1->Caption(), "");
     EXPECT_EQ(panel->palette().color(panel->backgroundRole()), QApplication::palette().color(QPalette::Button));
 
-    QTableView* grid = Form1->DBGrid1->View();
+    GridView* grid = Form1->DBGrid1->View();
     EXPECT_EQ(Form1->DBGrid1->DataSource(), Form1->DataSource1);
     EXPECT_EQ(grid->model()->rowCount(), 0); // the row query stays closed: the grid starts empty
     EXPECT_EQ(grid->model()->columnCount(), 0);
     EXPECT_FALSE(grid->horizontalHeader()->isHidden()); // the title row
-    EXPECT_FALSE(grid->verticalHeader()->isHidden());   // the indicator column
+    EXPECT_TRUE(Form1->DBGrid1->View()->IndicatorVisible()); // the indicator column
     EXPECT_EQ(grid->horizontalHeader()->font().family(), "MS Sans Serif");
     EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 11);
 }
@@ -275,7 +275,7 @@ TEST_F(MainWindow, TabMovesBetweenCellsWhileRowsAreShownAndNeverLeavesTheGrid)
     CreateMainWindow();
     BoxCloser closer; // the end of the fetch is announced in a box
     Form1->ADOQuery1->Open(); // all rows in before it returns
-    QTableView* grid = Form1->DBGrid1->View();
+    GridView* grid = Form1->DBGrid1->View();
     ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 8; }));
     WaitUntil([&] { return !closer.boxes.empty(); }, 2000);
     const int columns = grid->model()->columnCount();
