@@ -232,13 +232,13 @@ TDBGrid::RecordView::RecordView()
 // Qt's line editor for a cell, with the grid's meaning of the keys: the first change puts the
 // record in edit; Enter takes the text and posts the record; Esc drops the text and abandons the
 // record; the keys for records (Insert, Ctrl+Delete) work from inside the editor too.
-class TDBGrid::Delegate : public QStyledItemDelegate {
+class TDBGrid::Delegate : public GridView::CellDelegate {
 public:
-    explicit Delegate(RecordView& view) : QStyledItemDelegate(&view), view_(view) {}
+    explicit Delegate(RecordView& view) : CellDelegate(&view), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = CellDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const QPersistentModelIndex cell(index);
             QObject::connect(line, &QLineEdit::textEdited, line, [this, cell] {
@@ -280,7 +280,7 @@ protected:
                 break;
             }
         }
-        return QStyledItemDelegate::eventFilter(object, event);
+        return CellDelegate::eventFilter(object, event);
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -112,6 +113,25 @@ private:
     GridView* view_;
 };
 
+// ---- The cell editor ---------------------------------------------------------------------------
+
+QWidget* GridView::CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const
+{
+    if (index.data(Qt::EditRole).userType() != QMetaType::QString)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    return editor;
+}
+
+void GridView::CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                  const QModelIndex&) const
+{
+    if (editor)
+        editor->setGeometry(option.rect);
+}
+
 // ---- The view ----------------------------------------------------------------------------------
 
 GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
@@ -131,6 +151,7 @@ GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
         updateEditorGeometries();
         viewport()->update();
     });
+    setItemDelegate(new CellDelegate(this));
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerItem);
     UpdateRowHeight();

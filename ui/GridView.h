@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QStyledItemDelegate>
 
 class QHeaderView;
 
@@ -17,6 +18,17 @@ public:
     ~GridView() override;
 
     enum class RowMark { None, Current, Edit, Insert };
+
+    // The view's delegate: a text is edited in a plain line editor that fills its cell, as in
+    // any grid (Qt's own editor for a view other than its table view grows with the text).
+    class CellDelegate : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+        void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const override;
+    };
 
     QHeaderView* horizontalHeader() const { return titles_; }
     // The indicator column (with the corner above it when the titles show).
