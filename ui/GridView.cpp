@@ -1,6 +1,8 @@
 // The table view for very many rows: geometry from row numbers, painting of the rows in sight only.
 #include "GridView.h"
 
+#include "GridAccessible.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -136,6 +138,7 @@ void GridView::CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleO
 
 GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
 {
+    GridAccessible::Install();
     titles_ = new QHeaderView(Qt::Horizontal, this);
     titles_->installEventFilter(this);
     indicator_ = new IndicatorBar(this);
@@ -157,7 +160,10 @@ GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
     UpdateRowHeight();
 }
 
-GridView::~GridView() = default;
+GridView::~GridView()
+{
+    GridAccessible::ViewDestroyed(this);
+}
 
 QWidget* GridView::Indicator() const
 {
@@ -254,6 +260,7 @@ void GridView::setModel(QAbstractItemModel* newModel)
 
 void GridView::RowsChanged(int first)
 {
+    GridAccessible::RowsChanged(this, first);
     updateGeometries();
     // Rows that arrive below the ones in sight change only the scroll bar.
     if (first <= TopRow() + PageRows()) {
@@ -569,6 +576,7 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
 {
     QAbstractItemView::currentChanged(current, previous);
     indicator_->update();
+    GridAccessible::CurrentChanged(this, current);
 }
 
 void GridView::changeEvent(QEvent* event)

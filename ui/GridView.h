@@ -5,6 +5,7 @@
 //
 // The view scrolls a whole row at a time downwards (the scroll bar's value is the top row) and by
 // pixels sideways. It takes a cell editor, keys, the mouse and selections as any item view does.
+// Assistive technology sees it as a table of cells (see GridAccessible.h).
 #pragma once
 
 #include <QAbstractItemView>
