@@ -464,7 +464,8 @@ void GridView::updateGeometries()
     inGeometry_ = true;
     const int head = TitleHeight();
     const int left = indicator_->isHidden() ? 0 : kIndicatorWidth;
-    setViewportMargins(left, head, 0, 0);
+    if (viewportMargins() != QMargins(left, head, 0, 0))
+        setViewportMargins(left, head, 0, 0);
     const int rows = RowCount();
     const int page = PageRows();
     QScrollBar* vertical = verticalScrollBar();
@@ -555,7 +556,7 @@ void GridView::paintEvent(QPaintEvent* event)
             itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
-    if (!showGrid_)
+    if (!showGrid_ || right <= 0)
         return;
     painter.setPen(gridColor);
     const int bottom = int((lastRow - top + 1) * h);
