@@ -163,6 +163,13 @@ GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
 GridView::~GridView()
 {
     GridAccessible::ViewDestroyed(this);
+    // The titles and the indicator outlive this part of the view (Qt deletes children later, from
+    // QWidget): nothing they or the model still report may reach it.
+    for (const QMetaObject::Connection& c : modelConnections_)
+        disconnect(c);
+    disconnect(titles_, nullptr, this, nullptr);
+    titles_->removeEventFilter(this);
+    indicator_->removeEventFilter(this);
 }
 
 QWidget* GridView::Indicator() const
