@@ -3,6 +3,7 @@
 
 #include "GridAccessible.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,10 +12,12 @@
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -63,6 +66,9 @@ protected:
             PaintMark(painter, rect, view_->MarkOf(static_cast<int>(row)), ink);
         }
     }
+
+    // The wheel over the indicator scrolls the rows, as over the cells.
+    void wheelEvent(QWheelEvent* event) override { QCoreApplication::sendEvent(view_->viewport(), event); }
 
 private:
     void PaintSection(QPainter& painter, const QRect& rect) const

@@ -6,10 +6,12 @@
 #include "UiTestSupport.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -236,4 +238,18 @@ TEST_F(TallGrid, TheIndicatorLinesUpWithTheRowsAndTheTitlesAndIndicatorGiveBackT
     view.horizontalHeader()->show();
     EXPECT_EQ(view.viewport()->geometry(), withBoth);
     EXPECT_EQ(sectionTop(8), rowTop(8));
+}
+
+TEST_F(TallGrid, TheWheelScrollsTheRowsOverTheCellsTheIndicatorAndTheTitles)
+{
+    Show(1000);
+    QWidget* const under[] = {view.viewport(), view.Indicator(), view.horizontalHeader()->viewport()};
+    for (QWidget* widget : under) {
+        view.verticalScrollBar()->setValue(100);
+        const QPointF at(5, 5);
+        QWheelEvent down(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &down);
+        EXPECT_GT(view.TopRow(), 100) << widget->metaObject()->className();
+    }
 }
