@@ -566,7 +566,8 @@ void GridView::paintEvent(QPaintEvent* event)
             if (focus && index == current)
                 option.state |= QStyle::State_HasFocus;
             style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
-            itemDelegateForIndex(index)->paint(&painter, option, index);
+            if (QAbstractItemDelegate* delegate = itemDelegateForIndex(index))
+                delegate->paint(&painter, option, index);
         }
     }
     if (!showGrid_ || right <= 0)
