@@ -205,18 +205,39 @@ private:
 
 } // namespace
 
+// ---- A part of the table -----------------------------------------------------------------------
+
+// What a cell and a column header share: a child of the table with no children of its own.
+class GridAccessiblePart : public QAccessibleInterface {
+public:
+    GridAccessiblePart(GridAccessible* table, GridView* view) : table_(table), view_(view) {}
+
+    const GridAccessible* Table() const { return table_; }
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return WindowOf(view_); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return table_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+protected:
+    GridAccessible* table_;
+    QPointer<GridView> view_;
+};
+
 // ---- A cell ------------------------------------------------------------------------------------
 
 // One cell, by its row and column in the view's model: everything it tells is read when asked, so
 // it never holds on to data, an index or the model.
-class GridAccessibleCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class GridAccessibleCell : public GridAccessiblePart, public QAccessibleTableCellInterface {
 public:
     GridAccessibleCell(GridAccessible* table, GridView* view, int row, int column)
-        : table_(table), view_(view), row_(row), column_(column)
+        : GridAccessiblePart(table, view), row_(row), column_(column)
     {
     }
 
-    const GridAccessible* Table() const { return table_; }
     int Row() const { return row_; }
     int Column() const { return column_; }
 
@@ -233,13 +254,6 @@ public:
 
     // QAccessibleInterface
     bool isValid() const override { return Index().isValid(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return WindowOf(view_); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return table_; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override
     {
@@ -313,35 +327,25 @@ public:
     QAccessibleInterface* table() const override { return table_; }
 
 private:
-    GridAccessible* table_;
-    QPointer<GridView> view_;
     const int row_;
     const int column_;
 };
 
 // ---- A column header ---------------------------------------------------------------------------
 
-class GridAccessibleHeader : public QAccessibleInterface {
+class GridAccessibleHeader : public GridAccessiblePart {
 public:
     GridAccessibleHeader(GridAccessible* table, GridView* view, int column)
-        : table_(table), view_(view), column_(column)
+        : GridAccessiblePart(table, view), column_(column)
     {
     }
 
-    const GridAccessible* Table() const { return table_; }
     int Column() const { return column_; }
 
     bool isValid() const override
     {
         return view_ && view_->model() && column_ < view_->model()->columnCount(view_->rootIndex());
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return WindowOf(view_); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return table_; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
     QString text(QAccessible::Text t) const override
     {
@@ -381,8 +385,6 @@ public:
     }
 
 private:
-    GridAccessible* table_;
-    QPointer<GridView> view_;
     const int column_;
 };
 
