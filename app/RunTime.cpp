@@ -1,9 +1,9 @@
 // The run time: start-up of the application object, the fatal path, finalisation.
-#include "RunTime.h"
+#include "app/RunTime.h"
 
-#include "Application.h"
-#include "ComInit.h"
-#include "SysUtils.h"
+#include "ui/Application.h"
+#include "app/ComInitialization.h"
+#include "core/Errors.h"
 
 #include <QMessageBox>
 

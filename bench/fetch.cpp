@@ -20,15 +20,15 @@
 //   fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]
 //   fetch --child floor|fetch|data|window FOLDER   one part in this process, over FOLDER/db1.mdb
 //                                                  (for a profiler)
-#include "ADODB.h"
-#include "Application.h"
-#include "Engine.h"
-#include "Fetch.h"
-#include "MainThread.h"
-#include "RunTime.h"
-#include "SampleDb.h"
-#include "Statements.h"
-#include "Unit1.h"
+#include "data/ADODB.h"
+#include "ui/Application.h"
+#include "data/Engine.h"
+#include "data/AsyncFetch.h"
+#include "core/MainThreadQueue.h"
+#include "app/RunTime.h"
+#include "tools/SampleDb.h"
+#include "data/Statements.h"
+#include "program/Unit1.h"
 
 #include <sqlite3.h>
 

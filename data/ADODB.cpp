@@ -1,12 +1,12 @@
 // The data components (connection, command, dataset/query) and the row sets, field collections
 // and fields that they hand out.
-#include "ADODB.h"
+#include "data/ADODB.h"
 
-#include "Engine.h"
-#include "Fetch.h"
-#include "MainThread.h"
-#include "RecordOverlay.h"
-#include "SysUtils.h"
+#include "data/Engine.h"
+#include "data/AsyncFetch.h"
+#include "core/MainThreadQueue.h"
+#include "data/RecordOverlay.h"
+#include "core/Errors.h"
 
 #include <algorithm>
 #include <atomic>

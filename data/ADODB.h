@@ -2,10 +2,10 @@
 // the objects of the data-access layer they hand out: row sets, field collections, fields.
 #pragma once
 
-#include "ADOInt.h"
-#include "ComObj.h"
-#include "DB.h"
-#include "Variant.h"
+#include "data/EventStatus.h"
+#include "core/Apartment.h"
+#include "data/DataSet.h"
+#include "data/Variant.h"
 
 #include <cstddef>
 #include <cstdint>

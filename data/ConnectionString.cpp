@@ -1,7 +1,7 @@
 // The connection-string reader.
-#include "ConnectionString.h"
+#include "data/ConnectionString.h"
 
-#include "SysUtils.h"
+#include "core/Errors.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 // The SQLite engine under the components: the file checks before an open, the read-only open with
 // `mid` and the column naming, statements, and the layer's messages for the engine's failures.
-#include "Engine.h"
+#include "data/Engine.h"
 
-#include "ConnectionString.h"
-#include "SysUtils.h"
+#include "data/ConnectionString.h"
+#include "core/Errors.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 // what went wrong.
 #pragma once
 
-#include "Variant.h"
+#include "data/Variant.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The record overlay: a tree of pieces ordered by position (a treap: ordered by position, shaped
 // by random priorities), each node knowing how many records its subtree holds.
-#include "RecordOverlay.h"
+#include "data/RecordOverlay.h"
 
 #include <cassert>
 #include <stdexcept>

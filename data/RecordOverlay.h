@@ -8,7 +8,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "Variant.h"
+#include "data/Variant.h"
 
 #include <cstdint>
 #include <map>

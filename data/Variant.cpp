@@ -1,8 +1,8 @@
 // Variants: construction, the text the grid shows, comparison, and the conversion to a 32-bit
 // integer that the count goes through.
-#include "Variant.h"
+#include "data/Variant.h"
 
-#include "SysUtils.h"
+#include "core/Errors.h"
 
 #include <cerrno>
 #include <charconv>

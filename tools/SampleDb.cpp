@@ -1,5 +1,5 @@
 // The sample-database writer.
-#include "SampleDb.h"
+#include "tools/SampleDb.h"
 
 #include <sqlite3.h>
 

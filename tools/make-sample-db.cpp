@@ -1,5 +1,5 @@
 // make-sample-db: writes a db1.mdb of generated rows for gridloader.
-#include "SampleDb.h"
+#include "tools/SampleDb.h"
 
 #include <charconv>
 #include <cstdio>

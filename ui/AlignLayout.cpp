@@ -1,5 +1,5 @@
 // The alignment rule (see AlignLayout.h).
-#include "AlignLayout.h"
+#include "ui/AlignLayout.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The application object, its error box, and the hand-over of work to the event loop.
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "MainThread.h"
-#include "SysUtils.h"
+#include "core/MainThreadQueue.h"
+#include "core/Errors.h"
 
 #include <QMessageBox>
 #include <QMetaObject>

@@ -4,8 +4,8 @@
 // posted from any thread runs on the user-interface thread.
 #pragma once
 
-#include "Classes.h"
-#include "Forms.h"
+#include "core/Component.h"
+#include "ui/Form.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
 // Parsing the window definition and building its components into a form.
-#include "DefinitionReader.h"
+#include "ui/DefinitionReader.h"
 
-#include "Controls.h"
-#include "Forms.h"
-#include "SysUtils.h"
+#include "ui/Control.h"
+#include "ui/Form.h"
+#include "core/Errors.h"
 
 #include <cctype>
 #include <cstdint>

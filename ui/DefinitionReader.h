@@ -5,7 +5,7 @@
 // tells every component that loading has ended.
 #pragma once
 
-#include "Classes.h"
+#include "core/Component.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
 // The components: the apartment they need, the settings they take, their references, loading.
-#include "TestSupport.h"
+#include "tests/data/TestSupport.h"
 
 #include <thread>
 

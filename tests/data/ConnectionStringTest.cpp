@@ -1,6 +1,6 @@
 // The connection-string reader.
-#include "ConnectionString.h"
-#include "TestSupport.h"
+#include "data/ConnectionString.h"
+#include "tests/data/TestSupport.h"
 
 namespace {
 using KeyValues = std::vector<std::pair<std::string, std::string>>;

@@ -1,6 +1,6 @@
 // Opening db1.mdb: where it is looked for, and each way the open can fail.
-#include "Engine.h"
-#include "TestSupport.h"
+#include "data/Engine.h"
+#include "tests/data/TestSupport.h"
 
 #include <sqlite3.h>
 

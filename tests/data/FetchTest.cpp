@@ -1,5 +1,5 @@
 // The asynchronous fetch: notifications while rows arrive, coalescing, closing, edits, limits.
-#include "TestSupport.h"
+#include "tests/data/TestSupport.h"
 
 #include <chrono>
 #include <deque>

@@ -1,5 +1,5 @@
 // The notification sinks: the status conversion both ways, and the answers E_UNEXPECTED.
-#include "TestSupport.h"
+#include "tests/data/TestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What the two statements return: the count, and the cube with every column.
-#include "TestSupport.h"
+#include "tests/data/TestSupport.h"
 
 #include <map>
 #include <set>

@@ -1,8 +1,8 @@
 // The client-side copy's changes: the overlay that maps records to store rows and inserted records
 // (checked against a plain list), and the row query's editing, inserting and deleting on top of
 // it, before, during and after a fetch.
-#include "RecordOverlay.h"
-#include "TestSupport.h"
+#include "data/RecordOverlay.h"
+#include "tests/data/TestSupport.h"
 
 #include <random>
 #include <set>

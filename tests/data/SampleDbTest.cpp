@@ -1,5 +1,5 @@
 // make-sample-db: the rows it writes, and how it treats an existing file.
-#include "TestSupport.h"
+#include "tests/data/TestSupport.h"
 
 #include <sqlite3.h>
 

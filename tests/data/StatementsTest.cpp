@@ -1,6 +1,6 @@
 // The connection string and the two statement texts, byte for byte.
-#include "ConnectionString.h"
-#include "TestSupport.h"
+#include "data/ConnectionString.h"
+#include "tests/data/TestSupport.h"
 
 #include <regex>
 

@@ -1,5 +1,5 @@
 // The data layer's test support.
-#include "TestSupport.h"
+#include "tests/data/TestSupport.h"
 
 #include <sqlite3.h>
 

@@ -3,12 +3,12 @@
 // fetch notifications, and a hand-pumped main-thread queue.
 #pragma once
 
-#include "ADODB.h"
-#include "Engine.h"
-#include "MainThread.h"
-#include "SampleDb.h"
-#include "Statements.h"
-#include "SysUtils.h"
+#include "data/ADODB.h"
+#include "data/Engine.h"
+#include "core/MainThreadQueue.h"
+#include "tools/SampleDb.h"
+#include "data/Statements.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The data layer's test program: the test thread is the user-interface thread, with its apartment.
-#include "ComObj.h"
+#include "core/Apartment.h"
 
 #include <gtest/gtest.h>
 

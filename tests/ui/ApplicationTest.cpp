@@ -1,10 +1,10 @@
 // The application object: its identity, the error box for exceptions that reach the event loop,
 // work posted from other threads, and running until the main window closes.
-#include "Application.h"
-#include "MainThread.h"
-#include "SysUtils.h"
-#include "Unit1.h"
-#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "core/MainThreadQueue.h"
+#include "core/Errors.h"
+#include "program/Unit1.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QImage>

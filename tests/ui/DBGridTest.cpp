@@ -1,12 +1,12 @@
 // The data grid over a dataset: columns from the fields, rows as they arrive, edits through the
 // dataset, the indicator, and no work per row however many rows there are.
-#include "Application.h"
-#include "DBGrids.h"
-#include "DefinitionReader.h"
-#include "GridView.h"
-#include "Forms.h"
-#include "SysUtils.h"
-#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/DefinitionReader.h"
+#include "gridview/GridView.h"
+#include "ui/Form.h"
+#include "core/Errors.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QHeaderView>
 #include <QImage>

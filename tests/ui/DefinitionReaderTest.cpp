@@ -1,12 +1,12 @@
 // The window definition: its text forms, and how the reader builds a form from it.
-#include "Application.h"
-#include "DBGrids.h"
-#include "DefinitionReader.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
-#include "SysUtils.h"
-#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/DefinitionReader.h"
+#include "ui/Panel.h"
+#include "ui/Form.h"
+#include "ui/Button.h"
+#include "core/Errors.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QPushButton>

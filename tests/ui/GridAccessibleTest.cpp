@@ -2,12 +2,12 @@
 // titles as column headers, reached cell by cell down to the last of two billion rows; a focus
 // that follows the current cell; cells that go when the rows under them change, and no more of
 // them kept than a few screens' worth; the state of cells in and out of sight; the selection.
-#include "GridAccessible.h"
-#include "GridView.h"
+#include "gridview/GridAccessible.h"
+#include "gridview/GridView.h"
 
-#include "Application.h"
-#include "Unit1.h"
-#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "program/Unit1.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>

@@ -2,10 +2,10 @@
 // Insert, Down on the last row, Ctrl+Delete with its question; Tab between cells; the indicator's
 // marks; a new row left unchanged dropped on leaving it or the grid. On a small result once all rows
 // are in, and while a large one is still arriving. Nothing of it ever reaches db1.mdb.
-#include "Application.h"
-#include "GridView.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "gridview/GridView.h"
+#include "tests/ui/UiTestSupport.h"
+#include "program/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The table view for very many rows: moving about with keys and the mouse, scrolling to the last of
 // two billion rows, rows arriving while the user looks elsewhere, an editor that follows its cell,
 // and the titles and indicator column lined up with the rows.
-#include "GridView.h"
+#include "gridview/GridView.h"
 
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The layout of the main window: the alignment rule on its own, then the real window at the
 // designed size, taller, lower and narrower.
-#include "AlignLayout.h"
-#include "Application.h"
-#include "ComObj.h"
-#include "Unit1.h"
-#include "UiTestSupport.h"
+#include "ui/AlignLayout.h"
+#include "ui/Application.h"
+#include "core/Apartment.h"
+#include "program/Unit1.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QPushButton>
 

@@ -1,11 +1,11 @@
 // The main window TForm1 as its definition builds it: settings, orders of the life cycle, the
 // connection's open at load, focus and Tab.
-#include "Application.h"
-#include "GridView.h"
-#include "ComObj.h"
-#include "Statements.h"
-#include "Unit1.h"
-#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "gridview/GridView.h"
+#include "core/Apartment.h"
+#include "data/Statements.h"
+#include "program/Unit1.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,9 +2,9 @@
 // reopened and fetched in the background, the bar follows the fetch, every progress notification
 // is answered with the cancel status, and a modal box says when all rows are in. Real widgets,
 // real modal boxes closed as a user would.
-#include "Application.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "tests/ui/UiTestSupport.h"
+#include "program/Unit1.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The progress bar: a 32-bit range, a position kept as given, a range that cannot end before it
 // begins.
-#include "ComCtrls.h"
-#include "SysUtils.h"
-#include "UiTestSupport.h"
+#include "ui/ProgressBar.h"
+#include "core/Errors.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QImage>
 #include <QProgressBar>

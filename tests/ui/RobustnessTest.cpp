@@ -1,9 +1,9 @@
 // A person presses "Open" as often as they like while rows arrive: every press starts over, only
 // the last fetch announces its end, the window keeps every row of it, and db1.mdb never changes.
-#include "Application.h"
-#include "DBGrids.h"
-#include "UiTestSupport.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "tests/ui/UiTestSupport.h"
+#include "program/Unit1.h"
 
 #include <QAbstractItemModel>
 #include <QPushButton>

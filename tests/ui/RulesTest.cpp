@@ -1,8 +1,8 @@
 // The pure rules of the shell: the application title, the error boxes' full stop, the show
 // request at start.
-#include "Application.h"
-#include "RunTime.h"
-#include "SysUtils.h"
+#include "ui/Application.h"
+#include "app/RunTime.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The whole program's road from start to exit code, each run in a child process: the fatal path
 // when the main window cannot be built, the error box when the database is missing, a normal run,
 // and closing while rows are still being fetched.
-#include "Application.h"
-#include "ComInit.h"
-#include "ComObj.h"
-#include "RunTime.h"
-#include "SysUtils.h"
-#include "Unit1.h"
-#include "UiTestSupport.h"
+#include "ui/Application.h"
+#include "app/ComInitialization.h"
+#include "core/Apartment.h"
+#include "app/RunTime.h"
+#include "core/Errors.h"
+#include "program/Unit1.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

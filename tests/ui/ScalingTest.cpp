@@ -1,5 +1,5 @@
 // The scaling rule at other screen resolutions.
-#include "Scaling.h"
+#include "ui/FormScaling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Shared test support for the user interface's tests.
-#include "UiTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 
-#include "Application.h"
-#include "Classes.h"
-#include "ComInit.h"
-#include "SampleDb.h"
-#include "Unit1.h"
+#include "ui/Application.h"
+#include "core/Component.h"
+#include "app/ComInitialization.h"
+#include "tools/SampleDb.h"
+#include "program/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

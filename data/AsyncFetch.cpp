@@ -1,0 +1,190 @@
+// One open of a row query: the worker that steps the statement into the store, and the
+// notifications it hands to the user-interface thread.
+//
+// Coalescing: the worker queues a progress notification only when none is queued (and not more
+// often than once a frame, 16 ms). The queued one
+// clears the flag when it runs and then reads the count, so it reports the rows in at that moment.
+// At the end the worker publishes the last row, queues a progress notification if none is queued
+// (either way, one that reads the final count runs next) and then the completion. The flag and the
+// count are sequentially consistent, so "the flag was still set" means the notification that
+// clears it will see the final count.
+#include "data/AsyncFetch.h"
+
+#include "core/Errors.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <system_error>
+
+namespace {
+constexpr std::chrono::milliseconds kProgressInterval{16};
+constexpr HRESULT kEngineFailure = static_cast<HRESULT>(0x80004005u); // E_FAIL
+constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);   // E_OUTOFMEMORY
+} // namespace
+
+std::shared_ptr<FetchState> FetchState::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
+                                               IMainThreadQueue& queue, std::size_t memoryLimit)
+{
+    std::shared_ptr<FetchState> f(new FetchState(std::move(db), std::move(statement), queue, memoryLimit));
+    f->self_ = f;
+    return f;
+}
+
+FetchState::FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue,
+                       std::size_t memoryLimit)
+    : names_(statement->ColumnNames()),
+      store_(static_cast<int>(names_.size()), memoryLimit),
+      queue_(queue),
+      statement_(std::move(statement)),
+      db_(std::move(db))
+{
+    db_->SetCancelFlag(&cancelled_);
+    // sqlite3_interrupt stops a running step; a cancel that lands between two steps is caught by
+    // the loop, and this check every thousand instructions catches one that lands as a step
+    // begins.
+    sqlite3_progress_handler(
+        db_->Handle(), 1000,
+        [](void* flag) -> int { return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; },
+        &cancelled_);
+}
+
+FetchState::~FetchState()
+{
+    Close();
+}
+
+void FetchState::Start(Handlers handlers)
+{
+    handlers_ = std::move(handlers);
+    try {
+        worker_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        throw EOleException(std::string("Cannot start fetching the rows: ") + e.what());
+    }
+}
+
+void FetchState::Wait()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void FetchState::Close()
+{
+    closed_ = true;
+    cancelled_.store(true);
+    {
+        std::lock_guard lock(connectionMutex_);
+        if (db_)
+            db_->Interrupt();
+    }
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void FetchState::Run()
+{
+    std::optional<Error> error;
+    sqlite3_stmt* stmt = statement_->Handle();
+    const int columns = static_cast<int>(names_.size());
+    std::chrono::steady_clock::time_point lastProgressPost{}; // the first row is reported at once
+    try {
+        while (!cancelled_.load(std::memory_order_relaxed)) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                error = Error{db_->ErrorMessage(rc), kEngineFailure};
+                break;
+            }
+            for (int i = 0; i < columns; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                case SQLITE_INTEGER:
+                    store_.PutInteger(i, sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_FLOAT:
+                    store_.Put(i, CellRef::OfFloat(sqlite3_column_double(stmt, i)));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                    store_.PutText(i, {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))});
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                    store_.Put(i, CellRef::OfBlob({p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))}));
+                    break;
+                }
+                default:
+                    store_.Put(i, CellRef::OfNull());
+                    break;
+                }
+            }
+            store_.CommitRow();
+            // A notification when none is queued and a frame's time has passed since the last:
+            // a fast user-interface thread would otherwise take one for nearly every row.
+            if (!progressQueued_.load(std::memory_order_relaxed)) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastProgressPost >= kProgressInterval && !progressQueued_.exchange(true)) {
+                    lastProgressPost = now;
+                    PostProgress();
+                }
+            }
+        }
+    } catch (const StoreFull& e) {
+        error = Error{LayerMessage(e.what()), kOutOfMemory};
+    } catch (const std::bad_alloc&) {
+        error = Error{"out of memory: " + std::to_string(store_.Count()) + " rows were kept", kOutOfMemory};
+    } catch (const std::exception& e) {
+        error = Error{LayerMessage(e.what()), kEngineFailure};
+    }
+    {
+        std::lock_guard lock(connectionMutex_);
+        statement_.reset();
+        db_.reset();
+    }
+    if (cancelled_.load()) {
+        done_.store(true, std::memory_order_release);
+        return; // closed: no notification
+    }
+    error_ = std::move(error);
+    done_.store(true, std::memory_order_release);
+    if (!progressQueued_.exchange(true))
+        PostProgress();
+    PostComplete();
+}
+
+void FetchState::PostProgress()
+{
+    try {
+        queue_.Post([weak = self_] {
+            if (auto self = weak.lock())
+                self->DeliverProgress();
+        });
+    } catch (...) {
+        progressQueued_.store(false); // could not queue: the next row tries again
+    }
+}
+
+void FetchState::DeliverProgress()
+{
+    progressQueued_.exchange(false);
+    if (closed_)
+        return;
+    handlers_.progress(*this, store_.Count());
+}
+
+void FetchState::PostComplete()
+{
+    try {
+        queue_.Post([weak = self_] {
+            auto self = weak.lock();
+            if (!self || self->closed_)
+                return;
+            self->handlers_.complete(*self, self->error_ ? &*self->error_ : nullptr);
+        });
+    } catch (...) {
+        // Out of memory while queueing: nothing can reach the user-interface thread any more.
+    }
+}

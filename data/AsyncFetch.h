@@ -1,0 +1,76 @@
+// One open of a row query: its own read-only connection and statement, the worker thread that
+// steps the statement into the client-side store, and the hand-over of the fetch's notifications
+// to the user-interface thread: coalesced (at most one progress notification queued at a time,
+// at most one a frame, reporting the count when it runs), the last progress before the
+// completion, and nothing at all
+// once the fetch has been closed.
+#pragma once
+
+#include "data/ADODB.h"
+#include "data/Engine.h"
+#include "core/MainThreadQueue.h"
+#include "data/ColumnStore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class FetchState : public std::enable_shared_from_this<FetchState> {
+public:
+    // What the fetch tells its dataset, on the user-interface thread.
+    struct Handlers {
+        std::function<void(FetchState&, std::int64_t count)> progress;
+        std::function<void(FetchState&, const Error* error)> complete;
+    };
+
+    static std::shared_ptr<FetchState> Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
+                                              IMainThreadQueue& queue, std::size_t memoryLimit);
+    ~FetchState(); // closes
+
+    // Starts the worker.
+    void Start(Handlers handlers);
+    // Returns once the worker has ended (all rows in, or the fetch failed).
+    void Wait();
+    // User-interface thread: marks the fetch closed (queued notifications then do nothing),
+    // stops the statement and joins the worker. Never waits for the rest of the fetch.
+    void Close();
+    bool Closed() const { return closed_; }
+    // The worker has ended.
+    bool Done() const { return done_.load(std::memory_order_acquire); }
+
+    const std::vector<std::string>& Names() const { return names_; }
+    const ColumnStore& Store() const { return store_; }
+
+    // The dataset's bookkeeping, user-interface thread only.
+    std::int64_t shown = 0;     // rows the data links have been told of
+    std::int64_t reported = -1; // the count the last progress notification carried
+
+private:
+    FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue,
+               std::size_t memoryLimit);
+    void Run();
+    void PostProgress();
+    void PostComplete();
+    void DeliverProgress();
+
+    std::vector<std::string> names_;
+    ColumnStore store_;
+    IMainThreadQueue& queue_;
+    Handlers handlers_;
+    std::weak_ptr<FetchState> self_;
+
+    std::mutex connectionMutex_; // the worker's connection, while Close may interrupt it
+    std::unique_ptr<Statement> statement_;
+    std::unique_ptr<Database> db_;
+    std::thread worker_;
+
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> progressQueued_{false};
+    std::optional<Error> error_; // written by the worker before it posts the completion
+    bool closed_ = false;        // user-interface thread only
+};
