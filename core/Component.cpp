@@ -1,10 +1,9 @@
-// Component ownership, settings, and the hand-over of exceptions to the application object.
+// Component ownership and the defaults of settings, events and loading.
 #include "core/Component.h"
 
 #include "core/Errors.h"
 
 #include <algorithm>
-#include <cstdio>
 
 std::function<void(const char*, const std::string&)> TComponent::Trace;
 
@@ -64,28 +63,4 @@ void TComponent::Loaded()
 {
     loading_ = false;
     TraceEvent("loaded", name_);
-}
-
-namespace {
-TExceptionHandler applicationHandler;
-}
-
-void SetApplicationHandleException(TExceptionHandler handler)
-{
-    applicationHandler = std::move(handler);
-}
-
-void ApplicationHandleException(std::exception_ptr error)
-{
-    if (applicationHandler) {
-        applicationHandler(error);
-        return;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "unknown error\n");
-    }
 }

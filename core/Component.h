@@ -1,25 +1,14 @@
 // The component model that the main window's definition is read into: components with a name and
-// an owner, property values as the definition stores them, the hand-over of exceptions to the
-// application object, and a trace hook that tests use to see the order of the life cycle.
+// an owner that destroys them, that take their stored settings and events while the definition is
+// read, and a trace hook that tests use to see the order of the life cycle.
 #pragma once
 
+#include "core/StoredValue.h"
+
 #include <any>
-#include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
-
-// A property value as the window definition stores it.
-struct TPropValue {
-    enum Kind { Integer, Boolean, String, Ident, StringList, Set };
-    Kind kind = Integer;
-    std::int64_t integer = 0;
-    bool boolean = false;
-    std::string text;               // String (UTF-8) or Ident (an enum value or a component's name)
-    std::vector<std::string> items; // StringList lines, or the members of a Set
-};
 
 class TComponent {
 public:
@@ -72,10 +61,3 @@ private:
     std::vector<TComponent*> components_;
     bool loading_ = false;
 };
-
-// Components hand exceptions they cannot pass to a caller (a failed open at the end of loading)
-// to the application object, which shows its error box. The application object installs the
-// handler; without one the message goes to standard error.
-using TExceptionHandler = std::function<void(std::exception_ptr)>;
-void SetApplicationHandleException(TExceptionHandler handler);
-void ApplicationHandleException(std::exception_ptr error);

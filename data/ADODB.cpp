@@ -1,5 +1,6 @@
 // The data components (connection, command, dataset/query) and the row sets, field collections
 // and fields that they hand out.
+#include "core/ExceptionHandOver.h"
 #include "data/ADODB.h"
 
 #include "data/Engine.h"

@@ -1,4 +1,5 @@
 // The application object, its error box, and the hand-over of work to the event loop.
+#include "core/ExceptionHandOver.h"
 #include "ui/Application.h"
 
 #include "core/MainThreadQueue.h"

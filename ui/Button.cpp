@@ -1,4 +1,5 @@
 // The push button.
+#include "core/ExceptionHandOver.h"
 #include "ui/Button.h"
 
 #include "core/Errors.h"

@@ -9,41 +9,7 @@
 #include <algorithm>
 #include <map>
 
-// ---- Reading stored values -------------------------------------------------------------------
-
-void InvalidPropertyValue(const TComponent& c, const std::string& property, const char* expected)
-{
-    throw EReadError("Error reading " + c.Name() + "." + property + ": Invalid property value (" + expected +
-                     " expected)");
-}
-
-int IntegerValue(const TComponent& c, const std::string& property, const TPropValue& value)
-{
-    if (value.kind != TPropValue::Integer || value.integer < INT32_MIN || value.integer > INT32_MAX)
-        InvalidPropertyValue(c, property, "a 32-bit integer");
-    return static_cast<int>(value.integer);
-}
-
-bool BooleanValue(const TComponent& c, const std::string& property, const TPropValue& value)
-{
-    if (value.kind != TPropValue::Boolean)
-        InvalidPropertyValue(c, property, "True or False");
-    return value.boolean;
-}
-
-const std::string& StringValue(const TComponent& c, const std::string& property, const TPropValue& value)
-{
-    if (value.kind != TPropValue::String)
-        InvalidPropertyValue(c, property, "a string");
-    return value.text;
-}
-
-const std::string& IdentValue(const TComponent& c, const std::string& property, const TPropValue& value)
-{
-    if (value.kind != TPropValue::Ident)
-        InvalidPropertyValue(c, property, "an identifier");
-    return value.text;
-}
+// ---- Colours and fonts -----------------------------------------------------------------------
 
 QColor ColorValue(const TComponent& c, const std::string& property, const TPropValue& value)
 {

@@ -19,12 +19,6 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TWinControl;
 
-// Shared reading of stored values: every failure names the component and the property.
-[[noreturn]] void InvalidPropertyValue(const TComponent& c, const std::string& property, const char* expected);
-int IntegerValue(const TComponent& c, const std::string& property, const TPropValue& value);
-bool BooleanValue(const TComponent& c, const std::string& property, const TPropValue& value);
-const std::string& StringValue(const TComponent& c, const std::string& property, const TPropValue& value);
-const std::string& IdentValue(const TComponent& c, const std::string& property, const TPropValue& value);
 // A colour as the definition stores it: clBtnFace, clWindow, clWindowText, ... (taken from the
 // application's palette), or an integer 0x00BBGGRR.
 QColor ColorValue(const TComponent& c, const std::string& property, const TPropValue& value);

@@ -1,5 +1,6 @@
 // The data grid: a table view over the dataset of its data source, and the grid's keys for
 // editing, inserting and deleting records.
+#include "core/ExceptionHandOver.h"
 #include "ui/DataGrid.h"
 
 #include "core/Errors.h"

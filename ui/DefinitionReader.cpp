@@ -3,6 +3,7 @@
 
 #include "ui/Control.h"
 #include "ui/Form.h"
+#include "core/ComponentRegistry.h"
 #include "core/Errors.h"
 
 #include <cctype>
@@ -353,12 +354,6 @@ private:
     std::vector<TComponent*> loadedOrder_; // the root's components, each after those inside it
 };
 
-std::map<std::string, TComponentFactory>& Registry()
-{
-    static std::map<std::string, TComponentFactory> registry;
-    return registry;
-}
-
 } // namespace
 
 TDefinitionNode ParseDefinition(std::string_view text)
@@ -371,20 +366,7 @@ TDefinitionNode ParseDefinition(std::string_view text)
 
 void ReadComponents(TForm& root, const TDefinitionNode& tree)
 {
+    static const bool registered = (RegisterStandardComponents(), true);
+    (void)registered;
     Reader(root).Read(tree);
-}
-
-void RegisterComponentClass(const std::string& className, TComponentFactory factory)
-{
-    Registry()[className] = std::move(factory);
-}
-
-// The kinds built in (ClassRegistry.cpp).
-TComponent* CreateBuiltInComponent(const std::string& className, TComponent* owner);
-
-TComponent* CreateComponentOfClass(const std::string& className, TComponent* owner)
-{
-    if (auto it = Registry().find(className); it != Registry().end())
-        return it->second(owner);
-    return CreateBuiltInComponent(className, owner);
 }

@@ -33,7 +33,6 @@ TDefinitionNode ParseDefinition(std::string_view text);
 // failure stay owned by the form, which destroys them.
 void ReadComponents(TForm& root, const TDefinitionNode& tree);
 
-// Kinds of component the reader can create, by class name.
-using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
-void RegisterComponentClass(const std::string& className, TComponentFactory factory);
-TComponent* CreateComponentOfClass(const std::string& className, TComponent* owner);
+// Registers the controls and the data components that a definition may name (ComponentClasses.cpp).
+// ReadComponents does it before it reads the first definition.
+void RegisterStandardComponents();

@@ -1,4 +1,5 @@
 // Opening db1.mdb: where it is looked for, and each way the open can fail.
+#include "core/ExceptionHandOver.h"
 #include "data/Engine.h"
 #include "tests/data/TestSupport.h"
 

@@ -1,5 +1,6 @@
 // The data grid over a dataset: columns from the fields, rows as they arrive, edits through the
 // dataset, the indicator, and no work per row however many rows there are.
+#include "core/ComponentRegistry.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/DefinitionReader.h"

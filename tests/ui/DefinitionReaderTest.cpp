@@ -1,4 +1,5 @@
 // The window definition: its text forms, and how the reader builds a form from it.
+#include "core/ComponentRegistry.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/DefinitionReader.h"
