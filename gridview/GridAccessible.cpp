@@ -19,43 +19,43 @@ namespace {
 
 // The cache holds at least this many cells, and always twice the cells in sight, so that a client
 // walking the children never sees the cells it was just given go.
-constexpr int kMinCachedCells = 1024;
+constexpr int minCachedCells = 1024;
 
 GridAccessible::EventListener eventListener = nullptr;
 
 // The table interfaces alive, by view: the view's hooks find them here without making one.
-QHash<const GridView*, GridAccessible*>& Tables()
+QHash<const GridView*, GridAccessible*>& tablesByView()
 {
     static QHash<const GridView*, GridAccessible*> tables;
     return tables;
 }
 
-quint64 CellKey(int row, int column)
+quint64 cellKey(int row, int column)
 {
     return (quint64(quint32(row)) << 32) | quint32(column);
 }
 
-int RowOfKey(quint64 key)
+int rowOfKey(quint64 key)
 {
     return int(quint32(key >> 32));
 }
 
-int ClampToInt(std::int64_t n)
+int clampToInt(std::int64_t n)
 {
     return int(std::clamp<std::int64_t>(n, 0, INT_MAX));
 }
 
-bool ViewHasFocus(const GridView* view)
+bool viewHasFocus(const GridView* view)
 {
     return view->hasFocus() || view->viewport()->hasFocus();
 }
 
-QWindow* WindowOf(const QWidget* widget)
+QWindow* windowOf(const QWidget* widget)
 {
     return widget ? widget->window()->windowHandle() : nullptr;
 }
 
-void Send(QAccessibleEvent* event)
+void sendEvent(QAccessibleEvent* event)
 {
     if (QAccessible::isActive())
         QAccessible::updateAccessibility(event);
@@ -63,13 +63,13 @@ void Send(QAccessibleEvent* event)
         eventListener(event);
 }
 
-QAccessibleInterface* Factory(const QString&, QObject* object)
+// Qt asks with each class name up the object's meta-object chain, the most derived first; a class
+// derived from GridView, with a meta-object of its own or without, reaches "GridView" on the way.
+QAccessibleInterface* accessibleFactory(const QString& classname, QObject* object)
 {
-    // The factory is asked with each class name up the object's hierarchy; a view is known by
-    // its type, whatever the class name (GridView and its subclasses have no meta-object of
-    // their own).
-    if (auto* view = dynamic_cast<GridView*>(object))
-        return new GridAccessible(view);
+    if (classname == QLatin1StringView("GridView"))
+        if (auto* view = qobject_cast<GridView*>(object))
+            return new GridAccessible(view);
     return nullptr;
 }
 
@@ -78,7 +78,7 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
 // Inclusive spans of rows or columns.
 using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-Spans Merged(Spans spans)
+Spans merge(Spans spans)
 {
     std::sort(spans.begin(), spans.end());
     Spans merged;
@@ -91,7 +91,7 @@ Spans Merged(Spans spans)
     return merged;
 }
 
-std::int64_t Length(const Spans& merged)
+std::int64_t length(const Spans& merged)
 {
     std::int64_t n = 0;
     for (const auto& s : merged)
@@ -99,7 +99,7 @@ std::int64_t Length(const Spans& merged)
     return n;
 }
 
-bool Covers(const Spans& merged, std::int64_t first, std::int64_t last)
+bool covers(const Spans& merged, std::int64_t first, std::int64_t last)
 {
     return std::any_of(merged.begin(), merged.end(),
                        [&](const auto& s) { return s.first <= first && s.second >= last; });
@@ -119,88 +119,88 @@ public:
         const QItemSelectionModel* selection = view->selectionModel();
         if (!model || !selection)
             return;
-        rows_ = model->rowCount(view->rootIndex());
-        columns_ = model->columnCount(view->rootIndex());
+        m_rows = model->rowCount(view->rootIndex());
+        m_columns = model->columnCount(view->rootIndex());
         for (const QItemSelectionRange& r : selection->selection()) {
             if (!r.isValid() || r.model() != model || r.parent() != view->rootIndex())
                 continue;
-            const Range range{std::max(0, r.top()), std::min<std::int64_t>(r.bottom(), rows_ - 1),
-                              std::max(0, r.left()), std::min<std::int64_t>(r.right(), columns_ - 1)};
+            const Range range{std::max(0, r.top()), std::min<std::int64_t>(r.bottom(), m_rows - 1),
+                              std::max(0, r.left()), std::min<std::int64_t>(r.right(), m_columns - 1)};
             if (range.top <= range.bottom && range.left <= range.right)
-                ranges_.push_back(range);
+                m_ranges.push_back(range);
         }
     }
 
     // The columns selected in a row, merged.
-    Spans ColumnsOf(std::int64_t row) const
+    Spans columnsOf(std::int64_t row) const
     {
         Spans spans;
-        for (const Range& r : ranges_)
+        for (const Range& r : m_ranges)
             if (r.top <= row && row <= r.bottom)
                 spans.emplace_back(r.left, r.right);
-        return Merged(std::move(spans));
+        return merge(std::move(spans));
     }
 
     // The rows selected in a column, merged.
-    Spans RowsOf(std::int64_t column) const
+    Spans rowsOf(std::int64_t column) const
     {
         Spans spans;
-        for (const Range& r : ranges_)
+        for (const Range& r : m_ranges)
             if (r.left <= column && column <= r.right)
                 spans.emplace_back(r.top, r.bottom);
-        return Merged(std::move(spans));
+        return merge(std::move(spans));
     }
 
-    bool RowSelected(std::int64_t row) const { return columns_ > 0 && Covers(ColumnsOf(row), 0, columns_ - 1); }
-    bool ColumnSelected(std::int64_t column) const { return rows_ > 0 && Covers(RowsOf(column), 0, rows_ - 1); }
+    bool rowSelected(std::int64_t row) const { return m_columns > 0 && covers(columnsOf(row), 0, m_columns - 1); }
+    bool columnSelected(std::int64_t column) const { return m_rows > 0 && covers(rowsOf(column), 0, m_rows - 1); }
 
     // Calls fn(first, last, columns) for the bands of rows within which every row has the same
     // columns selected, top down, until fn returns false.
     template <typename Fn>
-    void ForEachBand(Fn fn) const
+    void forEachBand(Fn fn) const
     {
         std::vector<std::int64_t> cuts;
-        for (const Range& r : ranges_) {
+        for (const Range& r : m_ranges) {
             cuts.push_back(r.top);
             cuts.push_back(r.bottom + 1);
         }
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-            const Spans columns = ColumnsOf(cuts[i]);
+            const Spans columns = columnsOf(cuts[i]);
             if (!columns.empty() && !fn(cuts[i], cuts[i + 1] - 1, columns))
                 return;
         }
     }
 
-    std::int64_t CellCount() const
+    std::int64_t cellCount() const
     {
         std::int64_t n = 0;
-        ForEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
-            n += (last - first + 1) * Length(columns);
+        forEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
+            n += (last - first + 1) * length(columns);
             return true;
         });
         return n;
     }
 
-    std::int64_t RowCount() const
+    std::int64_t rowCount() const
     {
         std::int64_t n = 0;
-        ForEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
-            if (Covers(columns, 0, columns_ - 1))
+        forEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
+            if (covers(columns, 0, m_columns - 1))
                 n += last - first + 1;
             return true;
         });
         return n;
     }
 
-    bool Empty() const { return ranges_.empty(); }
-    std::int64_t Columns() const { return columns_; }
+    bool isEmpty() const { return m_ranges.empty(); }
+    std::int64_t columns() const { return m_columns; }
 
 private:
-    std::vector<Range> ranges_;
-    std::int64_t rows_ = 0;
-    std::int64_t columns_ = 0;
+    std::vector<Range> m_ranges;
+    std::int64_t m_rows = 0;
+    std::int64_t m_columns = 0;
 };
 
 } // namespace
@@ -210,21 +210,19 @@ private:
 // What a cell and a column header share: a child of the table with no children of its own.
 class GridAccessiblePart : public QAccessibleInterface {
 public:
-    GridAccessiblePart(GridAccessible* table, GridView* view) : table_(table), view_(view) {}
-
-    const GridAccessible* Table() const { return table_; }
+    GridAccessiblePart(GridAccessible* table, GridView* view) : m_table(table), m_view(view) {}
 
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return WindowOf(view_); }
+    QWindow* window() const override { return windowOf(m_view); }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return table_; }
+    QAccessibleInterface* parent() const override { return m_table; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
 protected:
-    GridAccessible* table_;
-    QPointer<GridView> view_;
+    GridAccessible* m_table;
+    QPointer<GridView> m_view;
 };
 
 // ---- A cell ------------------------------------------------------------------------------------
@@ -234,32 +232,29 @@ protected:
 class GridAccessibleCell : public GridAccessiblePart, public QAccessibleTableCellInterface {
 public:
     GridAccessibleCell(GridAccessible* table, GridView* view, int row, int column)
-        : GridAccessiblePart(table, view), row_(row), column_(column)
+        : GridAccessiblePart(table, view), m_row(row), m_column(column)
     {
     }
 
-    int Row() const { return row_; }
-    int Column() const { return column_; }
-
-    QModelIndex Index() const
+    QModelIndex modelIndex() const
     {
-        if (!view_ || !view_->model())
+        if (!m_view || !m_view->model())
             return {};
-        const QAbstractItemModel* model = view_->model();
-        const QModelIndex root = view_->rootIndex();
-        if (row_ >= model->rowCount(root) || column_ >= model->columnCount(root))
+        const QAbstractItemModel* model = m_view->model();
+        const QModelIndex root = m_view->rootIndex();
+        if (m_row >= model->rowCount(root) || m_column >= model->columnCount(root))
             return {};
-        return model->index(row_, column_, root);
+        return model->index(m_row, m_column, root);
     }
 
     // QAccessibleInterface
-    bool isValid() const override { return Index().isValid(); }
+    bool isValid() const override { return modelIndex().isValid(); }
 
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name && t != QAccessible::Value)
             return {};
-        const QModelIndex index = Index();
+        const QModelIndex index = modelIndex();
         return index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
     }
     // Cells are edited in the grid's own editor, which knows the record's state.
@@ -267,13 +262,13 @@ public:
 
     QRect rect() const override
     {
-        const QModelIndex index = Index();
+        const QModelIndex index = modelIndex();
         if (!index.isValid())
             return {};
-        const QRect r = view_->visualRect(index);
+        const QRect r = m_view->visualRect(index);
         if (r.isEmpty())
             return {};
-        return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
+        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
 
     QAccessible::Role role() const override { return QAccessible::Cell; }
@@ -281,20 +276,20 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        const QModelIndex index = Index();
+        const QModelIndex index = modelIndex();
         if (!index.isValid()) {
             s.invalid = true;
             return s;
         }
         const Qt::ItemFlags flags = index.flags();
-        s.focusable = view_->focusPolicy() != Qt::NoFocus;
-        s.selectable = view_->selectionMode() != QAbstractItemView::NoSelection && bool(flags & Qt::ItemIsSelectable);
+        s.focusable = m_view->focusPolicy() != Qt::NoFocus;
+        s.selectable = m_view->selectionMode() != QAbstractItemView::NoSelection && bool(flags & Qt::ItemIsSelectable);
         s.selected = isSelected();
-        s.focused = index == view_->currentIndex() && ViewHasFocus(view_);
+        s.focused = index == m_view->currentIndex() && viewHasFocus(m_view);
         s.editable = bool(flags & Qt::ItemIsEditable);
-        s.disabled = !view_->isEnabled() || !(flags & Qt::ItemIsEnabled);
-        const QRect r = view_->visualRect(index);
-        if (!view_->isVisible() || r.isEmpty() || !view_->viewport()->rect().intersects(r))
+        s.disabled = !m_view->isEnabled() || !(flags & Qt::ItemIsEnabled);
+        const QRect r = m_view->visualRect(index);
+        if (!m_view->isVisible() || r.isEmpty() || !m_view->viewport()->rect().intersects(r))
             s.invisible = s.offscreen = true;
         return s;
     }
@@ -309,26 +304,26 @@ public:
     // QAccessibleTableCellInterface
     bool isSelected() const override
     {
-        const QModelIndex index = Index();
-        return index.isValid() && view_->selectionModel() && view_->selectionModel()->isSelected(index);
+        const QModelIndex index = modelIndex();
+        return index.isValid() && m_view->selectionModel() && m_view->selectionModel()->isSelected(index);
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override
     {
-        if (QAccessibleInterface* header = isValid() ? table_->HeaderCell(column_) : nullptr)
+        if (QAccessibleInterface* header = isValid() ? m_table->headerCell(m_column) : nullptr)
             return {header};
         return {};
     }
     // The indicator column shows marks, not numbers: there is nothing to name a row by.
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return column_; }
-    int rowIndex() const override { return row_; }
+    int columnIndex() const override { return m_column; }
+    int rowIndex() const override { return m_row; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return table_; }
+    QAccessibleInterface* table() const override { return m_table; }
 
 private:
-    const int row_;
-    const int column_;
+    const int m_row;
+    const int m_column;
 };
 
 // ---- A column header ---------------------------------------------------------------------------
@@ -336,22 +331,22 @@ private:
 class GridAccessibleHeader : public GridAccessiblePart {
 public:
     GridAccessibleHeader(GridAccessible* table, GridView* view, int column)
-        : GridAccessiblePart(table, view), column_(column)
+        : GridAccessiblePart(table, view), m_column(column)
     {
     }
 
-    int Column() const { return column_; }
+    int column() const { return m_column; }
 
     bool isValid() const override
     {
-        return view_ && view_->model() && column_ < view_->model()->columnCount(view_->rootIndex());
+        return m_view && m_view->model() && m_column < m_view->model()->columnCount(m_view->rootIndex());
     }
 
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return view_->model()->headerData(column_, Qt::Horizontal, Qt::DisplayRole).toString();
+        return m_view->model()->headerData(m_column, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -359,10 +354,10 @@ public:
     {
         if (!isValid())
             return {};
-        const QHeaderView* titles = view_->horizontalHeader();
-        if (titles->isSectionHidden(column_))
+        const QHeaderView* titles = m_view->horizontalHeader();
+        if (titles->isSectionHidden(m_column))
             return {};
-        const QRect r(titles->sectionViewportPosition(column_), 0, titles->sectionSize(column_),
+        const QRect r(titles->sectionViewportPosition(m_column), 0, titles->sectionSize(m_column),
                       titles->viewport()->height());
         return QRect(titles->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
@@ -376,29 +371,29 @@ public:
             s.invalid = true;
             return s;
         }
-        const QHeaderView* titles = view_->horizontalHeader();
-        const int x = titles->sectionViewportPosition(column_);
-        if (!titles->isVisible() || titles->isSectionHidden(column_) || x + titles->sectionSize(column_) <= 0 ||
+        const QHeaderView* titles = m_view->horizontalHeader();
+        const int x = titles->sectionViewportPosition(m_column);
+        if (!titles->isVisible() || titles->isSectionHidden(m_column) || x + titles->sectionSize(m_column) <= 0 ||
             x >= titles->viewport()->width())
             s.invisible = s.offscreen = true;
         return s;
     }
 
 private:
-    const int column_;
+    const int m_column;
 };
 
 // ---- The table ---------------------------------------------------------------------------------
 
 GridAccessible::GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table)
 {
-    Tables().insert(view, this);
+    tablesByView().insert(view, this);
 }
 
 GridAccessible::~GridAccessible()
 {
-    DropCells(0);
-    auto& tables = Tables();
+    dropCells(0);
+    auto& tables = tablesByView();
     for (auto it = tables.begin(); it != tables.end(); ++it) {
         if (it.value() == this) {
             tables.erase(it);
@@ -407,95 +402,96 @@ GridAccessible::~GridAccessible()
     }
 }
 
-void GridAccessible::Install()
+void GridAccessible::install()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(&Factory);
+        QAccessible::installFactory(&accessibleFactory);
         return true;
     }();
     Q_UNUSED(installed);
 }
 
-void GridAccessible::RowsChanged(const GridView* view, int first)
+void GridAccessible::rowsChanged(const GridView* view, int first)
 {
-    if (GridAccessible* table = Tables().value(view))
-        table->DropCells(std::max(0, first));
+    if (GridAccessible* table = tablesByView().value(view))
+        table->dropCells(std::max(0, first));
 }
 
-void GridAccessible::CurrentChanged(const GridView* view, const QModelIndex& current)
+void GridAccessible::currentChanged(const GridView* view, const QModelIndex& current)
 {
     if (!QAccessible::isActive() && !eventListener)
         return;
-    if (!current.isValid() || !ViewHasFocus(view))
+    if (!current.isValid() || !viewHasFocus(view))
         return;
-    auto* table = dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(const_cast<GridView*>(view)));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(const_cast<GridView*>(view));
+    QAccessibleTableInterface* table = iface ? iface->tableInterface() : nullptr;
     QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
     if (!cell)
         return;
     QAccessibleEvent event(cell, QAccessible::Focus);
-    Send(&event);
+    sendEvent(&event);
 }
 
-void GridAccessible::ViewDestroyed(const GridView* view)
+void GridAccessible::viewDestroyed(const GridView* view)
 {
-    if (GridAccessible* table = Tables().value(view)) {
-        table->DropCells(0);
-        table->viewGone_ = true;
+    if (GridAccessible* table = tablesByView().value(view)) {
+        table->dropCells(0);
+        table->m_viewGone = true;
     }
 }
 
-GridAccessible::EventListener GridAccessible::SetEventListener(EventListener listener)
+GridAccessible::EventListener GridAccessible::setEventListener(EventListener listener)
 {
     return std::exchange(eventListener, listener);
 }
 
-GridView* GridAccessible::View() const
+GridView* GridAccessible::gridView() const
 {
     return isValid() ? static_cast<GridView*>(widget()) : nullptr;
 }
 
-std::pair<int, int> GridAccessible::RowsInSight() const
+std::pair<int, int> GridAccessible::rowsInSight() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     const int rows = rowCount();
     if (!view || rows == 0)
         return {0, 0};
-    const int top = std::min(view->TopRow(), rows - 1);
+    const int top = std::min(view->topRow(), rows - 1);
     const int height = view->viewport()->height();
-    const int touched = height <= 0 ? 0 : (height - 1) / view->RowHeight() + 1;
+    const int touched = height <= 0 ? 0 : (height - 1) / view->rowHeight() + 1;
     return {top, int(std::min<std::int64_t>(touched, std::int64_t(rows) - top))};
 }
 
-void GridAccessible::DropCells(int first)
+void GridAccessible::dropCells(int first)
 {
-    for (auto it = cells_.begin(); it != cells_.end();) {
-        if (RowOfKey(it.key()) >= first) {
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (rowOfKey(it.key()) >= first) {
             QAccessible::deleteAccessibleInterface(it.value());
-            it = cells_.erase(it);
+            it = m_cells.erase(it);
         } else {
             ++it;
         }
     }
     if (first == 0) {
-        for (QAccessible::Id id : std::as_const(headers_))
+        for (QAccessible::Id id : std::as_const(m_headers))
             QAccessible::deleteAccessibleInterface(id);
-        headers_.clear();
+        m_headers.clear();
     }
 }
 
-void GridAccessible::MakeRoom(int adding) const
+void GridAccessible::makeRoom(int adding) const
 {
-    const std::int64_t bound = std::max<std::int64_t>(kMinCachedCells, 2 * std::int64_t(childCount()));
-    if (cells_.size() + adding <= bound)
+    const std::int64_t bound = std::max<std::int64_t>(minCachedCells, 2 * std::int64_t(childCount()));
+    if (m_cells.size() + adding <= bound)
         return;
-    const auto [top, count] = RowsInSight();
-    const GridView* view = View();
+    const auto [top, count] = rowsInSight();
+    const GridView* view = gridView();
     const int current = view ? view->currentIndex().row() : -1;
-    for (auto it = cells_.begin(); it != cells_.end();) {
-        const int row = RowOfKey(it.key());
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        const int row = rowOfKey(it.key());
         if ((row < top || row >= top + count) && row != current) {
             QAccessible::deleteAccessibleInterface(it.value());
-            it = cells_.erase(it);
+            it = m_cells.erase(it);
         } else {
             ++it;
         }
@@ -504,7 +500,7 @@ void GridAccessible::MakeRoom(int adding) const
 
 bool GridAccessible::isValid() const
 {
-    return !viewGone_ && QAccessibleWidget::isValid();
+    return !m_viewGone && QAccessibleWidget::isValid();
 }
 
 QAccessible::Role GridAccessible::role() const
@@ -515,7 +511,7 @@ QAccessible::Role GridAccessible::role() const
 QAccessible::State GridAccessible::state() const
 {
     QAccessible::State s = QAccessibleWidget::state();
-    if (const GridView* view = View()) {
+    if (const GridView* view = gridView()) {
         s.multiSelectable = view->selectionMode() == QAbstractItemView::MultiSelection;
         s.extSelectable = view->selectionMode() == QAbstractItemView::ExtendedSelection ||
                           view->selectionMode() == QAbstractItemView::ContiguousSelection;
@@ -533,7 +529,7 @@ void* GridAccessible::interface_cast(QAccessible::InterfaceType type)
 int GridAccessible::childCount() const
 {
     const int columns = columnCount();
-    return ClampToInt(std::int64_t(columns) * (1 + RowsInSight().second));
+    return clampToInt(std::int64_t(columns) * (1 + rowsInSight().second));
 }
 
 QAccessibleInterface* GridAccessible::child(int index) const
@@ -542,8 +538,8 @@ QAccessibleInterface* GridAccessible::child(int index) const
     if (index < 0 || columns == 0)
         return nullptr;
     if (index < columns)
-        return HeaderCell(index);
-    const auto [top, count] = RowsInSight();
+        return headerCell(index);
+    const auto [top, count] = rowsInSight();
     const int k = index - columns;
     if (k / columns >= count)
         return nullptr;
@@ -554,18 +550,19 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     const int columns = columnCount();
     if (auto* header = dynamic_cast<const GridAccessibleHeader*>(child))
-        return header->Table() == this && header->Column() < columns ? header->Column() : -1;
-    if (auto* cell = dynamic_cast<const GridAccessibleCell*>(child); cell && cell->Table() == this) {
-        const auto [top, count] = RowsInSight();
-        if (cell->Row() >= top && cell->Row() < top + count && cell->Column() < columns)
-            return columns + (cell->Row() - top) * columns + cell->Column();
+        return header->parent() == this && header->column() < columns ? header->column() : -1;
+    if (auto* cell = dynamic_cast<const GridAccessibleCell*>(child); cell && cell->parent() == this) {
+        const auto [top, count] = rowsInSight();
+        const int row = cell->rowIndex();
+        if (row >= top && row < top + count && cell->columnIndex() < columns)
+            return columns + (row - top) * columns + cell->columnIndex();
     }
     return -1;
 }
 
 QAccessibleInterface* GridAccessible::childAt(int x, int y) const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     if (!view)
         return nullptr;
     const QPoint global(x, y);
@@ -578,18 +575,18 @@ QAccessibleInterface* GridAccessible::childAt(int x, int y) const
     const QPoint inTitles = titles->viewport()->mapFromGlobal(global);
     if (titles->isVisible() && titles->viewport()->rect().contains(inTitles)) {
         const int column = titles->logicalIndexAt(inTitles.x());
-        return column >= 0 ? HeaderCell(column) : nullptr;
+        return column >= 0 ? headerCell(column) : nullptr;
     }
     return nullptr;
 }
 
 QAccessibleInterface* GridAccessible::focusChild() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     if (!view)
         return nullptr;
     const QModelIndex current = view->currentIndex();
-    if (current.isValid() && ViewHasFocus(view))
+    if (current.isValid() && viewHasFocus(view))
         return cellAt(current.row(), current.column());
     return QAccessibleWidget::focusChild(); // an open cell editor, say
 }
@@ -606,54 +603,54 @@ QAccessibleInterface* GridAccessible::summary() const
 
 QAccessibleInterface* GridAccessible::cellAt(int row, int column) const
 {
-    GridView* view = View();
+    GridView* view = gridView();
     if (!view || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
         return nullptr;
-    const quint64 key = CellKey(row, column);
-    if (const auto it = cells_.constFind(key); it != cells_.constEnd())
+    const quint64 key = cellKey(row, column);
+    if (const auto it = m_cells.constFind(key); it != m_cells.constEnd())
         if (QAccessibleInterface* cell = QAccessible::accessibleInterface(it.value()))
             return cell;
-    MakeRoom(1);
+    makeRoom(1);
     auto* cell = new GridAccessibleCell(const_cast<GridAccessible*>(this), view, row, column);
-    cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+    m_cells.insert(key, QAccessible::registerAccessibleInterface(cell));
     return cell;
 }
 
-QAccessibleInterface* GridAccessible::HeaderCell(int column) const
+QAccessibleInterface* GridAccessible::headerCell(int column) const
 {
-    GridView* view = View();
+    GridView* view = gridView();
     if (!view || column < 0 || column >= columnCount())
         return nullptr;
-    if (const auto it = headers_.constFind(column); it != headers_.constEnd())
+    if (const auto it = m_headers.constFind(column); it != m_headers.constEnd())
         if (QAccessibleInterface* header = QAccessible::accessibleInterface(it.value()))
             return header;
     auto* header = new GridAccessibleHeader(const_cast<GridAccessible*>(this), view, column);
-    headers_.insert(column, QAccessible::registerAccessibleInterface(header));
+    m_headers.insert(column, QAccessible::registerAccessibleInterface(header));
     return header;
 }
 
 int GridAccessible::selectedCellCount() const
 {
-    const GridView* view = View();
-    return view ? ClampToInt(SelectionShape(view).CellCount()) : 0;
+    const GridView* view = gridView();
+    return view ? clampToInt(SelectionShape(view).cellCount()) : 0;
 }
 
 QList<QAccessibleInterface*> GridAccessible::selectedCells() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     if (!view)
         return {};
     const SelectionShape shape(view);
-    if (shape.Empty())
+    if (shape.isEmpty())
         return {};
     // Room first, so that making the cells listed never drops one listed before it.
-    MakeRoom(kMaxListed);
+    makeRoom(maxListed);
     QList<QAccessibleInterface*> cells;
-    shape.ForEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
+    shape.forEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
         for (std::int64_t row = first; row <= last; ++row)
             for (const auto& span : columns)
                 for (std::int64_t column = span.first; column <= span.second; ++column) {
-                    if (cells.size() == kMaxListed)
+                    if (cells.size() == maxListed)
                         return false;
                     if (QAccessibleInterface* cell = cellAt(int(row), int(column)))
                         cells.append(cell);
@@ -665,7 +662,7 @@ QList<QAccessibleInterface*> GridAccessible::selectedCells() const
 
 QString GridAccessible::columnDescription(int column) const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     if (!view || column < 0 || column >= columnCount())
         return {};
     return view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -683,46 +680,46 @@ int GridAccessible::selectedColumnCount() const
 
 int GridAccessible::selectedRowCount() const
 {
-    const GridView* view = View();
-    return view ? ClampToInt(SelectionShape(view).RowCount()) : 0;
+    const GridView* view = gridView();
+    return view ? clampToInt(SelectionShape(view).rowCount()) : 0;
 }
 
 int GridAccessible::columnCount() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     return view && view->model() ? view->model()->columnCount(view->rootIndex()) : 0;
 }
 
 int GridAccessible::rowCount() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     return view && view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
 }
 
 QList<int> GridAccessible::selectedColumns() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     if (!view)
         return {};
     const SelectionShape shape(view);
     QList<int> columns;
-    for (std::int64_t column = 0; !shape.Empty() && column < shape.Columns(); ++column)
-        if (shape.ColumnSelected(column))
+    for (std::int64_t column = 0; !shape.isEmpty() && column < shape.columns(); ++column)
+        if (shape.columnSelected(column))
             columns.append(int(column));
     return columns;
 }
 
 QList<int> GridAccessible::selectedRows() const
 {
-    const GridView* view = View();
+    const GridView* view = gridView();
     if (!view)
         return {};
     const SelectionShape shape(view);
     QList<int> rows;
-    shape.ForEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
-        if (Covers(columns, 0, shape.Columns() - 1))
+    shape.forEachBand([&](std::int64_t first, std::int64_t last, const Spans& columns) {
+        if (covers(columns, 0, shape.columns() - 1))
             for (std::int64_t row = first; row <= last; ++row) {
-                if (rows.size() == kMaxListed)
+                if (rows.size() == maxListed)
                     return false;
                 rows.append(int(row));
             }
@@ -733,21 +730,21 @@ QList<int> GridAccessible::selectedRows() const
 
 bool GridAccessible::isColumnSelected(int column) const
 {
-    const GridView* view = View();
-    return view && column >= 0 && column < columnCount() && SelectionShape(view).ColumnSelected(column);
+    const GridView* view = gridView();
+    return view && column >= 0 && column < columnCount() && SelectionShape(view).columnSelected(column);
 }
 
 bool GridAccessible::isRowSelected(int row) const
 {
-    const GridView* view = View();
-    return view && row >= 0 && row < rowCount() && SelectionShape(view).RowSelected(row);
+    const GridView* view = gridView();
+    return view && row >= 0 && row < rowCount() && SelectionShape(view).rowSelected(row);
 }
 
 namespace {
 
 // Selects or unselects a whole row or column as the view's selection mode and behaviour allow;
 // false when they do not (a grid that selects one cell at a time cannot select a row of many).
-bool SelectLine(GridView* view, Qt::Orientation orientation, int line, bool select)
+bool selectLine(GridView* view, Qt::Orientation orientation, int line, bool select)
 {
     QAbstractItemModel* model = view ? view->model() : nullptr;
     QItemSelectionModel* selection = view ? view->selectionModel() : nullptr;
@@ -798,22 +795,22 @@ bool SelectLine(GridView* view, Qt::Orientation orientation, int line, bool sele
 
 bool GridAccessible::selectRow(int row)
 {
-    return SelectLine(View(), Qt::Horizontal, row, true);
+    return selectLine(gridView(), Qt::Horizontal, row, true);
 }
 
 bool GridAccessible::selectColumn(int column)
 {
-    return SelectLine(View(), Qt::Vertical, column, true);
+    return selectLine(gridView(), Qt::Vertical, column, true);
 }
 
 bool GridAccessible::unselectRow(int row)
 {
-    return SelectLine(View(), Qt::Horizontal, row, false);
+    return selectLine(gridView(), Qt::Horizontal, row, false);
 }
 
 bool GridAccessible::unselectColumn(int column)
 {
-    return SelectLine(View(), Qt::Vertical, column, false);
+    return selectLine(gridView(), Qt::Vertical, column, false);
 }
 
 void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
@@ -821,12 +818,12 @@ void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event)
     switch (event->modelChangeType()) {
     case QAccessibleTableModelChangeEvent::RowsInserted:
     case QAccessibleTableModelChangeEvent::RowsRemoved:
-        DropCells(std::max(0, event->firstRow()));
+        dropCells(std::max(0, event->firstRow()));
         break;
     case QAccessibleTableModelChangeEvent::DataChanged:
         break; // cells read their text when asked
     default:
-        DropCells(0);
+        dropCells(0);
         break;
     }
 }

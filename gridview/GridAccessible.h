@@ -27,9 +27,10 @@ public:
     explicit GridAccessible(GridView* view);
     ~GridAccessible() override;
 
-    // Gives every GridView (and every class derived from it) this interface. Called by the view;
-    // the first call installs the factory, later ones do nothing.
-    static void Install();
+    // Gives every GridView (and every class derived from it) this interface, through a factory
+    // that answers for the class name "GridView" as Qt walks up an object's meta-object chain.
+    // Called by the view; the first call installs the factory, later ones do nothing.
+    static void install();
 
     // The view's hooks. They cost a lookup in a small table when no interface was ever asked for.
     //
@@ -38,11 +39,11 @@ public:
     // table-model-change event for each insertion or removal (so one per batch of arriving rows),
     // reset and new layout while accessibility is active; Qt hands those to modelChange(). This
     // hook keeps the cache right whether accessibility is active or not, without a second event.
-    static void RowsChanged(const GridView* view, int first);
+    static void rowsChanged(const GridView* view, int first);
     // The current cell moved: while the view has the focus, assistive technology hears of it.
-    static void CurrentChanged(const GridView* view, const QModelIndex& current);
+    static void currentChanged(const GridView* view, const QModelIndex& current);
     // The view is being destroyed: its cells go before the rest of it does.
-    static void ViewDestroyed(const GridView* view);
+    static void viewDestroyed(const GridView* view);
 
     // The grid's own events (the focus moving to a cell) go to Qt only while accessibility is
     // active, which only a platform bridge with a screen reader behind it can make it (Qt drops
@@ -50,7 +51,7 @@ public:
     // receives them as well, active or not, so that what the grid announces can be checked
     // without a screen reader attached. Returns the previous listener.
     using EventListener = void (*)(QAccessibleEvent* event);
-    static EventListener SetEventListener(EventListener listener);
+    static EventListener setEventListener(EventListener listener);
 
     // QAccessibleInterface
     bool isValid() const override;
@@ -86,24 +87,24 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
     // The header of a column: made on demand and kept until the columns may have changed.
-    QAccessibleInterface* HeaderCell(int column) const;
+    QAccessibleInterface* headerCell(int column) const;
 
     // At most this many cells are listed by selectedCells(), and rows by selectedRows(): a
     // selection can span two billion rows. The counts are exact all the same.
-    static constexpr int kMaxListed = 256;
+    static constexpr int maxListed = 256;
 
 private:
-    GridView* View() const;
+    GridView* gridView() const;
     // The rows touched by the viewport: the first, and how many (0 without rows).
-    std::pair<int, int> RowsInSight() const;
+    std::pair<int, int> rowsInSight() const;
     // Drops the cells of rows first and below, and the headers too when all rows go.
-    void DropCells(int first);
+    void dropCells(int first);
     // Keeps the cache within its bound before cells are added: cells out of sight go first.
-    void MakeRoom(int adding) const;
+    void makeRoom(int adding) const;
 
     // Registered interfaces by (row << 32 | column), and the headers by column.
-    mutable QHash<quint64, QAccessible::Id> cells_;
-    mutable QHash<int, QAccessible::Id> headers_;
+    mutable QHash<quint64, QAccessible::Id> m_cells;
+    mutable QHash<int, QAccessible::Id> m_headers;
     // Set when the view starts to go: from then on the table answers as an empty one.
-    bool viewGone_ = false;
+    bool m_viewGone = false;
 };

@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr int kIndicatorWidth = 12;
+constexpr int indicatorWidth = 12;
 
 // Far enough outside any viewport to be out of sight, and far from overflowing when added to.
-constexpr std::int64_t kFarAway = 1 << 28;
+constexpr std::int64_t farAway = 1 << 28;
 
-int ClampToFar(std::int64_t y)
+int clampToFar(std::int64_t y)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(y, -kFarAway, kFarAway));
+    return static_cast<int>(std::clamp<std::int64_t>(y, -farAway, farAway));
 }
 
 } // namespace
@@ -39,12 +39,12 @@ int ClampToFar(std::int64_t y)
 // corner above it, when the titles show, is a blank section too.
 class GridView::IndicatorBar : public QWidget {
 public:
-    explicit IndicatorBar(GridView* view) : QWidget(view), view_(view) {}
+    explicit IndicatorBar(GridView* view) : QWidget(view), m_view(view) {}
 
-    QRect RowRect(int row) const
+    QRect rowRect(int row) const
     {
-        const std::int64_t y = view_->TitleHeight() + (std::int64_t(row) - view_->TopRow()) * view_->rowHeight_;
-        return QRect(0, ClampToFar(y), width(), view_->rowHeight_);
+        const std::int64_t y = m_view->titleHeight() + (std::int64_t(row) - m_view->topRow()) * m_view->m_rowHeight;
+        return QRect(0, clampToFar(y), width(), m_view->m_rowHeight);
     }
 
 protected:
@@ -52,26 +52,26 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(event->rect(), palette().window());
-        const int head = view_->TitleHeight();
+        const int head = m_view->titleHeight();
         if (head > 0)
-            PaintSection(painter, QRect(0, 0, width(), head));
-        const int rows = view_->RowCount();
-        const int top = view_->TopRow();
-        const int h = view_->rowHeight_;
+            paintSection(painter, QRect(0, 0, width(), head));
+        const int rows = m_view->rowCount();
+        const int top = m_view->topRow();
+        const int h = m_view->m_rowHeight;
         const QColor ink = palette().color(QPalette::ButtonText);
         for (std::int64_t row = top + std::max(0, event->rect().top() - head) / h;
              row < rows && head + (row - top) * h <= event->rect().bottom(); ++row) {
-            const QRect rect = RowRect(static_cast<int>(row));
-            PaintSection(painter, rect);
-            PaintMark(painter, rect, view_->MarkOf(static_cast<int>(row)), ink);
+            const QRect rect = rowRect(static_cast<int>(row));
+            paintSection(painter, rect);
+            paintMark(painter, rect, m_view->markOf(static_cast<int>(row)), ink);
         }
     }
 
     // The wheel over the indicator scrolls the rows, as over the cells.
-    void wheelEvent(QWheelEvent* event) override { QCoreApplication::sendEvent(view_->viewport(), event); }
+    void wheelEvent(QWheelEvent* event) override { QCoreApplication::sendEvent(m_view->viewport(), event); }
 
 private:
-    void PaintSection(QPainter& painter, const QRect& rect) const
+    void paintSection(QPainter& painter, const QRect& rect) const
     {
         QStyleOptionHeader option;
         option.initFrom(this);
@@ -84,7 +84,7 @@ private:
 
     // A triangle for the current row, a text cursor for the row in edit, an asterisk for the
     // row being inserted.
-    static void PaintMark(QPainter& painter, const QRect& rect, RowMark mark, const QColor& ink)
+    static void paintMark(QPainter& painter, const QRect& rect, RowMark mark, const QColor& ink)
     {
         const int h = std::min(8, rect.height() - 4);
         if (mark == RowMark::None || h < 2)
@@ -118,7 +118,7 @@ private:
         painter.restore();
     }
 
-    GridView* view_;
+    GridView* m_view;
 };
 
 // ---- The cell editor ---------------------------------------------------------------------------
@@ -144,162 +144,162 @@ void GridView::CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleO
 
 GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
 {
-    GridAccessible::Install();
-    titles_ = new QHeaderView(Qt::Horizontal, this);
-    titles_->installEventFilter(this);
-    indicator_ = new IndicatorBar(this);
-    indicator_->installEventFilter(this);
+    GridAccessible::install();
+    m_titles = new QHeaderView(Qt::Horizontal, this);
+    m_titles->installEventFilter(this);
+    m_indicator = new IndicatorBar(this);
+    m_indicator->installEventFilter(this);
     auto relayout = [this] {
         updateGeometries();
         viewport()->update();
     };
-    connect(titles_, &QHeaderView::sectionResized, this, relayout);
-    connect(titles_, &QHeaderView::sectionCountChanged, this, relayout);
-    connect(titles_, &QHeaderView::geometriesChanged, this, relayout);
-    connect(titles_, &QHeaderView::sectionMoved, this, [this] {
+    connect(m_titles, &QHeaderView::sectionResized, this, relayout);
+    connect(m_titles, &QHeaderView::sectionCountChanged, this, relayout);
+    connect(m_titles, &QHeaderView::geometriesChanged, this, relayout);
+    connect(m_titles, &QHeaderView::sectionMoved, this, [this] {
         updateEditorGeometries();
         viewport()->update();
     });
     setItemDelegate(new CellDelegate(this));
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerItem);
-    UpdateRowHeight();
+    updateRowHeight();
 }
 
 GridView::~GridView()
 {
-    GridAccessible::ViewDestroyed(this);
+    GridAccessible::viewDestroyed(this);
     // The titles and the indicator outlive this part of the view (Qt deletes children later, from
     // QWidget): nothing they or the model still report may reach it.
-    for (const QMetaObject::Connection& c : modelConnections_)
+    for (const QMetaObject::Connection& c : m_modelConnections)
         disconnect(c);
-    disconnect(titles_, nullptr, this, nullptr);
-    titles_->removeEventFilter(this);
-    indicator_->removeEventFilter(this);
+    disconnect(m_titles, nullptr, this, nullptr);
+    m_titles->removeEventFilter(this);
+    m_indicator->removeEventFilter(this);
 }
 
-QWidget* GridView::Indicator() const
+QWidget* GridView::indicator() const
 {
-    return indicator_;
+    return m_indicator;
 }
 
-QRect GridView::IndicatorRect(int row) const
+QRect GridView::indicatorRect(int row) const
 {
-    return indicator_->RowRect(row);
+    return m_indicator->rowRect(row);
 }
 
-void GridView::SetIndicatorVisible(bool visible)
+void GridView::setIndicatorVisible(bool visible)
 {
-    indicator_->setVisible(visible);
+    m_indicator->setVisible(visible);
 }
 
-bool GridView::IndicatorVisible() const
+bool GridView::isIndicatorVisible() const
 {
-    return !indicator_->isHidden();
+    return !m_indicator->isHidden();
 }
 
 void GridView::setShowGrid(bool show)
 {
-    if (show == showGrid_)
+    if (show == m_showGrid)
         return;
-    showGrid_ = show;
+    m_showGrid = show;
     updateEditorGeometries();
     viewport()->update();
 }
 
-int GridView::TopRow() const
+int GridView::topRow() const
 {
     return verticalScrollBar()->value();
 }
 
-int GridView::PageRows() const
+int GridView::pageRows() const
 {
-    return std::max(1, viewport()->height() / rowHeight_);
+    return std::max(1, viewport()->height() / m_rowHeight);
 }
 
-int GridView::RowCount() const
+int GridView::rowCount() const
 {
     return model() ? model()->rowCount(rootIndex()) : 0;
 }
 
-int GridView::TitleHeight() const
+int GridView::titleHeight() const
 {
-    return titles_->isHidden() ? 0 : std::max(titles_->minimumHeight(), titles_->sizeHint().height());
+    return m_titles->isHidden() ? 0 : std::max(m_titles->minimumHeight(), m_titles->sizeHint().height());
 }
 
-void GridView::UpdateRowHeight()
+void GridView::updateRowHeight()
 {
-    rowHeight_ = std::max(1, fontMetrics().height() + 4);
+    m_rowHeight = std::max(1, fontMetrics().height() + 4);
     // The title row shows even before there are any fields.
-    titles_->setMinimumHeight(rowHeight_);
+    m_titles->setMinimumHeight(m_rowHeight);
     updateGeometries();
     viewport()->update();
-    indicator_->update();
+    m_indicator->update();
 }
 
-void GridView::UpdateIndicator()
+void GridView::updateIndicator()
 {
-    indicator_->update();
+    m_indicator->update();
 }
 
-GridView::RowMark GridView::MarkOf(int row) const
+GridView::RowMark GridView::markOf(int row) const
 {
     return row == currentIndex().row() ? RowMark::Current : RowMark::None;
 }
 
 void GridView::setModel(QAbstractItemModel* newModel)
 {
-    for (const QMetaObject::Connection& c : modelConnections_)
+    for (const QMetaObject::Connection& c : m_modelConnections)
         disconnect(c);
-    modelConnections_.clear();
+    m_modelConnections.clear();
     QAbstractItemView::setModel(newModel);
-    titles_->setModel(newModel);
+    m_titles->setModel(newModel);
     if (newModel) {
-        modelConnections_ << connect(newModel, &QAbstractItemModel::rowsInserted, this,
+        m_modelConnections << connect(newModel, &QAbstractItemModel::rowsInserted, this,
                                      [this](const QModelIndex& parent, int first, int) {
                                          if (parent == rootIndex())
-                                             RowsChanged(first);
+                                             rowsChanged(first);
                                      });
-        modelConnections_ << connect(newModel, &QAbstractItemModel::rowsRemoved, this,
+        m_modelConnections << connect(newModel, &QAbstractItemModel::rowsRemoved, this,
                                      [this](const QModelIndex& parent, int first, int) {
                                          if (parent == rootIndex())
-                                             RowsChanged(first);
+                                             rowsChanged(first);
                                      });
-        modelConnections_ << connect(newModel, &QAbstractItemModel::modelReset, this, [this] { RowsChanged(0); });
-        modelConnections_ << connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { RowsChanged(0); });
+        m_modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(0); });
+        m_modelConnections << connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { rowsChanged(0); });
     }
-    RowsChanged(0);
+    rowsChanged(0);
 }
 
-void GridView::RowsChanged(int first)
+void GridView::rowsChanged(int first)
 {
-    GridAccessible::RowsChanged(this, first);
+    GridAccessible::rowsChanged(this, first);
     updateGeometries();
     // Rows that arrive below the ones in sight change only the scroll bar.
-    if (first <= TopRow() + PageRows()) {
+    if (first <= topRow() + pageRows()) {
         viewport()->update();
-        indicator_->update();
+        m_indicator->update();
     }
 }
 
 QRect GridView::visualRect(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
-        titles_->isSectionHidden(index.column()))
+        m_titles->isSectionHidden(index.column()))
         return {};
-    const int line = showGrid_ ? 1 : 0;
-    const std::int64_t y = (std::int64_t(index.row()) - TopRow()) * rowHeight_;
-    return QRect(titles_->sectionViewportPosition(index.column()), ClampToFar(y),
-                 titles_->sectionSize(index.column()) - line, rowHeight_ - line);
+    const int line = m_showGrid ? 1 : 0;
+    const std::int64_t y = (std::int64_t(index.row()) - topRow()) * m_rowHeight;
+    return QRect(m_titles->sectionViewportPosition(index.column()), clampToFar(y),
+                 m_titles->sectionSize(index.column()) - line, m_rowHeight - line);
 }
 
 QModelIndex GridView::indexAt(const QPoint& point) const
 {
     if (!model() || point.y() < 0)
         return {};
-    const std::int64_t row = TopRow() + std::int64_t(point.y()) / rowHeight_;
-    const int column = titles_->logicalIndexAt(point.x());
-    if (row >= RowCount() || column < 0)
+    const std::int64_t row = topRow() + std::int64_t(point.y()) / m_rowHeight;
+    const int column = m_titles->logicalIndexAt(point.x());
+    if (row >= rowCount() || column < 0)
         return {};
     return model()->index(static_cast<int>(row), column, rootIndex());
 }
@@ -309,8 +309,8 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
     if (!index.isValid() || index.model() != model())
         return;
     const int row = index.row();
-    const int page = PageRows();
-    int top = TopRow();
+    const int page = pageRows();
+    int top = topRow();
     switch (hint) {
     case PositionAtTop:
         top = row;
@@ -331,10 +331,10 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
     verticalScrollBar()->setValue(std::max(0, top));
 
     const int column = index.column();
-    if (titles_->isSectionHidden(column))
+    if (m_titles->isSectionHidden(column))
         return;
-    const int left = titles_->sectionPosition(column);
-    const int size = titles_->sectionSize(column);
+    const int left = m_titles->sectionPosition(column);
+    const int size = m_titles->sectionSize(column);
     const int width = viewport()->width();
     int x = horizontalScrollBar()->value();
     if (hint == PositionAtCenter)
@@ -348,25 +348,25 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    const int rows = RowCount();
-    const int columns = titles_->count();
+    const int rows = rowCount();
+    const int columns = m_titles->count();
     if (!model() || rows == 0 || columns == 0)
         return {};
     const QModelIndex current = currentIndex();
     // The visual columns that show, first and last.
     int firstVisual = 0, lastVisual = columns - 1;
-    while (firstVisual < lastVisual && titles_->isSectionHidden(titles_->logicalIndex(firstVisual)))
+    while (firstVisual < lastVisual && m_titles->isSectionHidden(m_titles->logicalIndex(firstVisual)))
         ++firstVisual;
-    while (lastVisual > firstVisual && titles_->isSectionHidden(titles_->logicalIndex(lastVisual)))
+    while (lastVisual > firstVisual && m_titles->isSectionHidden(m_titles->logicalIndex(lastVisual)))
         --lastVisual;
     if (!current.isValid())
-        return model()->index(0, titles_->logicalIndex(firstVisual), rootIndex());
+        return model()->index(0, m_titles->logicalIndex(firstVisual), rootIndex());
 
     std::int64_t row = current.row();
-    int visual = titles_->visualIndex(current.column());
+    int visual = m_titles->visualIndex(current.column());
     auto step = [&](int by) {
         for (int v = visual + by; v >= firstVisual && v <= lastVisual; v += by)
-            if (!titles_->isSectionHidden(titles_->logicalIndex(v)))
+            if (!m_titles->isSectionHidden(m_titles->logicalIndex(v)))
                 return v;
         return visual;
     };
@@ -379,10 +379,10 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         row += 1;
         break;
     case MovePageUp:
-        row -= PageRows();
+        row -= pageRows();
         break;
     case MovePageDown:
-        row += PageRows();
+        row += pageRows();
         break;
     case MoveLeft:
     case MovePrevious:
@@ -404,7 +404,7 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         break;
     }
     row = std::clamp<std::int64_t>(row, 0, rows - 1);
-    return model()->index(static_cast<int>(row), titles_->logicalIndex(visual), rootIndex());
+    return model()->index(static_cast<int>(row), m_titles->logicalIndex(visual), rootIndex());
 }
 
 int GridView::horizontalOffset() const
@@ -414,32 +414,32 @@ int GridView::horizontalOffset() const
 
 int GridView::verticalOffset() const
 {
-    return static_cast<int>(std::min<std::int64_t>(std::int64_t(TopRow()) * rowHeight_, INT_MAX));
+    return static_cast<int>(std::min<std::int64_t>(std::int64_t(topRow()) * m_rowHeight, INT_MAX));
 }
 
 bool GridView::isIndexHidden(const QModelIndex& index) const
 {
-    return titles_->isSectionHidden(index.column());
+    return m_titles->isSectionHidden(index.column());
 }
 
 void GridView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
-    if (!selectionModel() || !model() || RowCount() == 0 || titles_->count() == 0)
+    if (!selectionModel() || !model() || rowCount() == 0 || m_titles->count() == 0)
         return;
     const QRect r = rect.normalized();
-    const std::int64_t rows = RowCount();
-    const std::int64_t first = std::clamp<std::int64_t>(TopRow() + std::int64_t(std::max(0, r.top())) / rowHeight_, 0, rows - 1);
-    const std::int64_t last = std::clamp<std::int64_t>(TopRow() + std::int64_t(std::max(0, r.bottom())) / rowHeight_, 0, rows - 1);
-    int left = titles_->visualIndexAt(r.left());
-    int right = titles_->visualIndexAt(r.right());
+    const std::int64_t rows = rowCount();
+    const std::int64_t first = std::clamp<std::int64_t>(topRow() + std::int64_t(std::max(0, r.top())) / m_rowHeight, 0, rows - 1);
+    const std::int64_t last = std::clamp<std::int64_t>(topRow() + std::int64_t(std::max(0, r.bottom())) / m_rowHeight, 0, rows - 1);
+    int left = m_titles->visualIndexAt(r.left());
+    int right = m_titles->visualIndexAt(r.right());
     if (left < 0)
-        left = r.left() < 0 ? 0 : titles_->count() - 1;
+        left = r.left() < 0 ? 0 : m_titles->count() - 1;
     if (right < 0)
-        right = r.right() < 0 ? 0 : titles_->count() - 1;
+        right = r.right() < 0 ? 0 : m_titles->count() - 1;
     QItemSelection selection;
     for (int v = std::min(left, right); v <= std::max(left, right); ++v) {
-        const int column = titles_->logicalIndex(v);
-        if (titles_->isSectionHidden(column))
+        const int column = m_titles->logicalIndex(v);
+        if (m_titles->isSectionHidden(column))
             continue;
         selection.append(QItemSelectionRange(model()->index(int(first), column, rootIndex()),
                                              model()->index(int(last), column, rootIndex())));
@@ -450,9 +450,9 @@ void GridView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFla
 QRegion GridView::visualRegionForSelection(const QItemSelection& selection) const
 {
     QRegion region;
-    const std::int64_t top = TopRow();
-    const std::int64_t bottom = top + PageRows(); // the part-shown row below the whole ones
-    const int line = showGrid_ ? 1 : 0;
+    const std::int64_t top = topRow();
+    const std::int64_t bottom = top + pageRows(); // the part-shown row below the whole ones
+    const int line = m_showGrid ? 1 : 0;
     for (const QItemSelectionRange& range : selection) {
         if (!range.isValid() || range.model() != model() || range.parent() != rootIndex())
             continue;
@@ -461,10 +461,10 @@ QRegion GridView::visualRegionForSelection(const QItemSelection& selection) cons
         if (first > last)
             continue;
         for (int column = range.left(); column <= range.right(); ++column) {
-            if (titles_->isSectionHidden(column))
+            if (m_titles->isSectionHidden(column))
                 continue;
-            region += QRect(titles_->sectionViewportPosition(column), int((first - top) * rowHeight_),
-                            titles_->sectionSize(column) - line, int((last - first + 1) * rowHeight_) - line);
+            region += QRect(m_titles->sectionViewportPosition(column), int((first - top) * m_rowHeight),
+                            m_titles->sectionSize(column) - line, int((last - first + 1) * m_rowHeight) - line);
         }
     }
     return region;
@@ -472,15 +472,15 @@ QRegion GridView::visualRegionForSelection(const QItemSelection& selection) cons
 
 void GridView::updateGeometries()
 {
-    if (inGeometry_)
+    if (m_inGeometry)
         return;
-    inGeometry_ = true;
-    const int head = TitleHeight();
-    const int left = indicator_->isHidden() ? 0 : kIndicatorWidth;
+    m_inGeometry = true;
+    const int head = titleHeight();
+    const int left = m_indicator->isHidden() ? 0 : indicatorWidth;
     if (viewportMargins() != QMargins(left, head, 0, 0))
         setViewportMargins(left, head, 0, 0);
-    const int rows = RowCount();
-    const int page = PageRows();
+    const int rows = rowCount();
+    const int page = pageRows();
     QScrollBar* vertical = verticalScrollBar();
     vertical->setSingleStep(1);
     vertical->setPageStep(page);
@@ -489,25 +489,25 @@ void GridView::updateGeometries()
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setSingleStep(20);
     horizontal->setPageStep(std::max(1, width));
-    horizontal->setRange(0, std::max(0, titles_->length() - width));
+    horizontal->setRange(0, std::max(0, m_titles->length() - width));
 
     const QRect room = viewport()->geometry();
-    titles_->setGeometry(room.left(), room.top() - head, room.width(), head);
-    titles_->setOffset(horizontal->value());
-    indicator_->setGeometry(room.left() - left, room.top() - head, left, room.height() + head);
-    inGeometry_ = false;
+    m_titles->setGeometry(room.left(), room.top() - head, room.width(), head);
+    m_titles->setOffset(horizontal->value());
+    m_indicator->setGeometry(room.left() - left, room.top() - head, left, room.height() + head);
+    m_inGeometry = false;
     QAbstractItemView::updateGeometries();
 }
 
 void GridView::scrollContentsBy(int dx, int dy)
 {
     if (dx != 0)
-        titles_->setOffset(horizontalScrollBar()->value());
+        m_titles->setOffset(horizontalScrollBar()->value());
     if (dy != 0)
-        indicator_->update();
+        m_indicator->update();
     // Rows move a whole row at a time; a long jump repaints everything.
-    if (std::abs(dy) < PageRows())
-        viewport()->scroll(dx, dy * rowHeight_);
+    if (std::abs(dy) < pageRows())
+        viewport()->scroll(dx, dy * m_rowHeight);
     else
         viewport()->update();
     updateEditorGeometries();
@@ -516,27 +516,27 @@ void GridView::scrollContentsBy(int dx, int dy)
 void GridView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const int rows = RowCount();
-    const int columns = titles_->count();
+    const int rows = rowCount();
+    const int columns = m_titles->count();
     if (!model() || rows == 0 || columns == 0)
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QRect area = event->rect();
-    const int h = rowHeight_;
-    const int top = TopRow();
+    const int h = m_rowHeight;
+    const int top = topRow();
     const std::int64_t firstRow = top + std::int64_t(std::max(0, area.top())) / h;
     const std::int64_t lastRow = std::min<std::int64_t>(rows - 1, top + std::int64_t(std::max(0, area.bottom())) / h);
     if (firstRow > lastRow)
         return;
-    int firstVisual = titles_->visualIndexAt(std::max(0, area.left()));
+    int firstVisual = m_titles->visualIndexAt(std::max(0, area.left()));
     if (firstVisual < 0)
         return; // right of the last column
-    int lastVisual = titles_->visualIndexAt(area.right());
+    int lastVisual = m_titles->visualIndexAt(area.right());
     if (lastVisual < 0)
         lastVisual = columns - 1;
 
-    const int line = showGrid_ ? 1 : 0;
+    const int line = m_showGrid ? 1 : 0;
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QItemSelectionModel* selection = selectionModel();
@@ -547,12 +547,12 @@ void GridView::paintEvent(QPaintEvent* event)
     for (std::int64_t row = firstRow; row <= lastRow; ++row) {
         const int y = int((row - top) * h);
         for (int v = firstVisual; v <= lastVisual; ++v) {
-            const int column = titles_->logicalIndex(v);
-            if (titles_->isSectionHidden(column))
+            const int column = m_titles->logicalIndex(v);
+            if (m_titles->isSectionHidden(column))
                 continue;
             const QModelIndex index = model()->index(int(row), column, rootIndex());
-            const int x = titles_->sectionViewportPosition(column);
-            const int w = titles_->sectionSize(column);
+            const int x = m_titles->sectionViewportPosition(column);
+            const int w = m_titles->sectionSize(column);
             right = std::max(right, x + w);
             option.rect = QRect(x, y, w - line, h - line);
             option.state = baseState;
@@ -570,7 +570,7 @@ void GridView::paintEvent(QPaintEvent* event)
                 delegate->paint(&painter, option, index);
         }
     }
-    if (!showGrid_ || right <= 0)
+    if (!m_showGrid || right <= 0)
         return;
     painter.setPen(gridColor);
     const int bottom = int((lastRow - top + 1) * h);
@@ -579,10 +579,10 @@ void GridView::paintEvent(QPaintEvent* event)
         painter.drawLine(std::max(0, area.left()), y, right - 1, y);
     }
     for (int v = firstVisual; v <= lastVisual; ++v) {
-        const int column = titles_->logicalIndex(v);
-        if (titles_->isSectionHidden(column))
+        const int column = m_titles->logicalIndex(v);
+        if (m_titles->isSectionHidden(column))
             continue;
-        const int x = titles_->sectionViewportPosition(column) + titles_->sectionSize(column) - 1;
+        const int x = m_titles->sectionViewportPosition(column) + m_titles->sectionSize(column) - 1;
         painter.drawLine(x, int((firstRow - top) * h), x, bottom - 1);
     }
 }
@@ -590,21 +590,21 @@ void GridView::paintEvent(QPaintEvent* event)
 void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QAbstractItemView::currentChanged(current, previous);
-    indicator_->update();
-    GridAccessible::CurrentChanged(this, current);
+    m_indicator->update();
+    GridAccessible::currentChanged(this, current);
 }
 
 void GridView::changeEvent(QEvent* event)
 {
     QAbstractItemView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        UpdateRowHeight();
+        updateRowHeight();
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* event)
 {
     // The titles or the indicator shown or hidden: the viewport takes the room they leave.
-    if ((watched == titles_ || watched == indicator_) &&
+    if ((watched == m_titles || watched == m_indicator) &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         updateGeometries();
     return QAbstractItemView::eventFilter(watched, event);

@@ -1,7 +1,7 @@
 // A table view for very many rows of one height. A row's place is worked out from its number, so
 // nothing is kept or recalculated per row: rows arriving by the million cost the view no more than
 // a few. The titles are a header over the columns (which can be resized and moved); down the left
-// runs an indicator column that shows a mark for a row (see MarkOf) and no numbers.
+// runs an indicator column that shows a mark for a row (see markOf()) and no numbers.
 //
 // The view scrolls a whole row at a time downwards (the scroll bar's value is the top row) and by
 // pixels sideways. It takes a cell editor, keys, the mouse and selections as any item view does.
@@ -14,6 +14,8 @@
 class QHeaderView;
 
 class GridView : public QAbstractItemView {
+    Q_OBJECT
+
 public:
     explicit GridView(QWidget* parent = nullptr);
     ~GridView() override;
@@ -31,21 +33,21 @@ public:
                                   const QModelIndex& index) const override;
     };
 
-    QHeaderView* horizontalHeader() const { return titles_; }
+    QHeaderView* horizontalHeader() const { return m_titles; }
     // The indicator column (with the corner above it when the titles show).
-    QWidget* Indicator() const;
+    QWidget* indicator() const;
     // Where a row's section lies in the indicator column, in its own coordinates.
-    QRect IndicatorRect(int row) const;
-    void SetIndicatorVisible(bool visible);
-    bool IndicatorVisible() const;
+    QRect indicatorRect(int row) const;
+    void setIndicatorVisible(bool visible);
+    bool isIndicatorVisible() const;
 
-    bool showGrid() const { return showGrid_; }
+    bool showGrid() const { return m_showGrid; }
     void setShowGrid(bool show);
 
-    int RowHeight() const { return rowHeight_; }
-    int TopRow() const;
+    int rowHeight() const { return m_rowHeight; }
+    int topRow() const;
     // Rows the viewport shows whole (at least one).
-    int PageRows() const;
+    int pageRows() const;
 
     void setModel(QAbstractItemModel* model) override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -53,11 +55,11 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
 
     // Repaints the indicator column, after something its marks depend on changed.
-    void UpdateIndicator();
+    void updateIndicator();
 
 protected:
     // The mark a row's indicator shows; by default the current row's.
-    virtual RowMark MarkOf(int row) const;
+    virtual RowMark markOf(int row) const;
 
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
@@ -75,16 +77,16 @@ protected:
 private:
     class IndicatorBar;
 
-    int RowCount() const;
-    int TitleHeight() const;
-    void UpdateRowHeight();
+    int rowCount() const;
+    int titleHeight() const;
+    void updateRowHeight();
     // The rows changed in number: new scroll range, and a repaint when rows in sight changed.
-    void RowsChanged(int first);
+    void rowsChanged(int first);
 
-    QHeaderView* titles_ = nullptr;
-    IndicatorBar* indicator_ = nullptr;
-    QList<QMetaObject::Connection> modelConnections_;
-    int rowHeight_ = 1;
-    bool showGrid_ = true;
-    bool inGeometry_ = false;
+    QHeaderView* m_titles = nullptr;
+    IndicatorBar* m_indicator = nullptr;
+    QList<QMetaObject::Connection> m_modelConnections;
+    int m_rowHeight = 1;
+    bool m_showGrid = true;
+    bool m_inGeometry = false;
 };

@@ -152,7 +152,7 @@ public:
     }
 
 protected:
-    RowMark MarkOf(int row) const override
+    RowMark markOf(int row) const override
     {
         if (TDataSet* ds = grid ? grid->ShownDataSet() : nullptr; ds && ds->EditingRecord() == row) {
             if (ds->State() == dsEdit)
@@ -160,7 +160,7 @@ protected:
             if (ds->State() == dsInsert)
                 return RowMark::Insert;
         }
-        return GridView::MarkOf(row);
+        return GridView::markOf(row);
     }
 
     bool focusNextPrevChild(bool next) override
@@ -489,7 +489,7 @@ void TDBGrid::Link::RecordChanged(std::int64_t row)
 
 void TDBGrid::Link::EditingChanged()
 {
-    grid_.View()->UpdateIndicator();
+    grid_.View()->updateIndicator();
 }
 
 // ---- The control -------------------------------------------------------------------------------
@@ -771,7 +771,7 @@ void TDBGrid::SetProperty(const std::string& name, const TPropValue& value)
                 InvalidPropertyValue(*this, name, "a set of grid options");
         GridView* view = View();
         view->horizontalHeader()->setVisible(has("dgTitles"));
-        view->SetIndicatorVisible(has("dgIndicator"));
+        view->setIndicatorVisible(has("dgIndicator"));
         view->setShowGrid(has("dgColLines") || has("dgRowLines"));
         view->setTabKeyNavigation(has("dgTabs"));
         view->setSelectionBehavior(has("dgRowSelect") ? QAbstractItemView::SelectRows

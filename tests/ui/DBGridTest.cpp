@@ -254,11 +254,11 @@ TEST_F(DataGrid, TheIndicatorMarksTheCurrentRowOnly)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
     data->Open({"A"}, 4);
     view->setCurrentIndex(model->index(2, 0));
-    QWidget* indicator = view->Indicator();
+    QWidget* indicator = view->indicator();
     const QImage image = indicator->grab().toImage();
     const QRgb mark = indicator->palette().color(QPalette::ButtonText).rgb();
     auto markedPixels = [&](int row) {
-        const QRect section = view->IndicatorRect(row);
+        const QRect section = view->indicatorRect(row);
         int n = 0;
         // Inside the section, clear of its edges.
         for (int y = section.top() + 3; y <= section.bottom() - 3; ++y)

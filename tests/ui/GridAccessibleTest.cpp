@@ -116,7 +116,7 @@ protected:
         ASSERT_NE(cells, nullptr);
     }
     // How many rows the viewport touches, the part-shown one below included.
-    int RowsTouched() const { return (view.viewport()->height() + view.RowHeight() - 1) / view.RowHeight(); }
+    int RowsTouched() const { return (view.viewport()->height() + view.rowHeight() - 1) / view.rowHeight(); }
     QAccessibleTableCellInterface* CellOf(QAccessibleInterface* iface) const
     {
         return iface ? iface->tableCellInterface() : nullptr;
@@ -178,11 +178,11 @@ TEST_F(AccessibleGrid, ChildrenAreTheTitlesThenTheCellsInSightRowByRow)
     Show(INT_MAX);
     const int touched = RowsTouched();
     ASSERT_GT(touched, 3);
-    const auto childOf = [&](int row, int column) { return kColumns * (1 + row - view.TopRow()) + column; };
-    for (int scrolledTo : {0, 5000, INT_MAX - view.PageRows()}) {
+    const auto childOf = [&](int row, int column) { return kColumns * (1 + row - view.topRow()) + column; };
+    for (int scrolledTo : {0, 5000, INT_MAX - view.pageRows()}) {
         SCOPED_TRACE(scrolledTo);
         view.verticalScrollBar()->setValue(scrolledTo);
-        ASSERT_EQ(view.TopRow(), scrolledTo);
+        ASSERT_EQ(view.topRow(), scrolledTo);
         // The last row is whole in sight at the end, with no row below it.
         const int inSight = std::min<std::int64_t>(touched, std::int64_t(INT_MAX) - scrolledTo);
         EXPECT_EQ(table->childCount(), kColumns * (1 + inSight));
@@ -210,10 +210,10 @@ TEST_F(AccessibleGrid, TheCurrentCellIsFocusedWhileTheViewIsAndAFocusEventFollow
     seenEvents.clear();
     // Qt hands events to an update handler only while accessibility is active, which nothing in a
     // test on the offscreen platform can make it: the grid's own listener hears them all the same.
-    const GridAccessible::EventListener before = GridAccessible::SetEventListener(&Record);
+    const GridAccessible::EventListener before = GridAccessible::setEventListener(&Record);
     struct Restore {
         GridAccessible::EventListener listener;
-        ~Restore() { GridAccessible::SetEventListener(listener); }
+        ~Restore() { GridAccessible::setEventListener(listener); }
     } restore{before};
 
     view.setCurrentIndex(model.index(2, 1));
@@ -415,7 +415,7 @@ TEST_F(AccessibleGrid, SelectionIsTheSelectionModelsAndWholeLinesOnlyWhereTheVie
     EXPECT_EQ(cells->selectedColumnCount(), 1);
     EXPECT_EQ(cells->selectedCellCount(), INT_MAX); // more than an int holds
     const QList<QAccessibleInterface*> listed = cells->selectedCells();
-    EXPECT_EQ(listed.size(), GridAccessible::kMaxListed);
+    EXPECT_EQ(listed.size(), GridAccessible::maxListed);
     const std::pair<int, int> firstListed[] = {{0, 1}, {1, 1}, {2, 1}, {2, 3}, {3, 1}, {4, 0}, {4, 1}, {4, 2}};
     for (std::size_t i = 0; i < std::size(firstListed); ++i) {
         EXPECT_EQ(CellOf(listed[int(i)])->rowIndex(), firstListed[i].first) << i;

@@ -153,10 +153,10 @@ protected:
 // section's top left.
 std::set<std::pair<int, int>> MarkOf(GridView* grid, int row)
 {
-    QWidget* indicator = grid->Indicator();
+    QWidget* indicator = grid->indicator();
     const QImage image = indicator->grab().toImage();
     const QRgb ink = indicator->palette().color(QPalette::ButtonText).rgb();
-    const QRect section = grid->IndicatorRect(row);
+    const QRect section = grid->indicatorRect(row);
     const int top = section.top();
     std::set<std::pair<int, int>> pixels;
     for (int y = top + 2; y < top + section.height() - 2; ++y)

@@ -87,7 +87,7 @@ protected:
 TEST_F(TallGrid, KeysMoveTheCurrentCellAsInAnyGridAndKeepItInSight)
 {
     Show(1000);
-    const int page = view.PageRows();
+    const int page = view.pageRows();
     ASSERT_GT(page, 3);
     const struct {
         Qt::Key key;
@@ -139,15 +139,15 @@ TEST_F(TallGrid, ReachesTheLastOfTheMostRowsAGridCanHoldAndReadsOnlyTheRowsInSig
     const QModelIndex last = Cell(INT_MAX - 1, 4);
     ASSERT_EQ(view.currentIndex(), last);
     EXPECT_TRUE(InSight(last));
-    EXPECT_EQ(view.verticalScrollBar()->maximum(), INT_MAX - view.PageRows());
-    EXPECT_EQ(view.TopRow(), INT_MAX - view.PageRows());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), INT_MAX - view.pageRows());
+    EXPECT_EQ(view.topRow(), INT_MAX - view.pageRows());
     EXPECT_EQ(view.indexAt(view.visualRect(last).center()), last);
     view.viewport()->repaint();
-    EXPECT_GE(model.lowestRead, INT_MAX - 2 * view.PageRows());
+    EXPECT_GE(model.lowestRead, INT_MAX - 2 * view.pageRows());
 
     QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(view.currentIndex(), Cell(0, 0));
-    EXPECT_EQ(view.TopRow(), 0);
+    EXPECT_EQ(view.topRow(), 0);
     EXPECT_EQ(view.indexAt(QPoint(1, 1)), Cell(0, 0));
 }
 
@@ -160,14 +160,14 @@ TEST_F(TallGrid, RowsArrivingBelowLeaveTheRowsInSightAndTheCurrentCellWhereTheyA
     model.Grow(5000000);
     QCoreApplication::processEvents();
     view.viewport()->repaint();
-    EXPECT_EQ(view.TopRow(), 40);
+    EXPECT_EQ(view.topRow(), 40);
     EXPECT_EQ(view.currentIndex(), Cell(45, 1));
-    EXPECT_EQ(view.verticalScrollBar()->maximum(), 5000000 - view.PageRows());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 5000000 - view.pageRows());
     EXPECT_GE(model.lowestRead, 40);
-    EXPECT_LE(model.highestRead, 40 + view.PageRows());
+    EXPECT_LE(model.highestRead, 40 + view.pageRows());
     // Scrolling to the end shows the new rows.
     view.scrollToBottom();
-    EXPECT_EQ(view.indexAt(QPoint(1, (view.PageRows() - 1) * view.RowHeight() + 1)).row(), 4999999);
+    EXPECT_EQ(view.indexAt(QPoint(1, (view.pageRows() - 1) * view.rowHeight() + 1)).row(), 4999999);
 }
 
 TEST_F(TallGrid, AClickPicksTheCellUnderThePointerWhereverTheViewIsScrolled)
@@ -220,21 +220,21 @@ TEST_F(TallGrid, TheIndicatorLinesUpWithTheRowsAndTheTitlesAndIndicatorGiveBackT
     Show(1000);
     view.verticalScrollBar()->setValue(7);
     auto rowTop = [&](int row) { return view.viewport()->mapTo(&view, view.visualRect(Cell(row, 0)).topLeft()).y(); };
-    auto sectionTop = [&](int row) { return view.Indicator()->mapTo(&view, view.IndicatorRect(row).topLeft()).y(); };
+    auto sectionTop = [&](int row) { return view.indicator()->mapTo(&view, view.indicatorRect(row).topLeft()).y(); };
     for (int row : {7, 8, 12})
         EXPECT_EQ(sectionTop(row), rowTop(row)) << row;
-    EXPECT_EQ(view.IndicatorRect(7).height(), view.RowHeight());
+    EXPECT_EQ(view.indicatorRect(7).height(), view.rowHeight());
     // The titles sit over their columns, scrolled sideways with them.
     view.horizontalScrollBar()->setValue(60);
     EXPECT_EQ(view.horizontalHeader()->mapTo(&view, QPoint(view.horizontalHeader()->sectionViewportPosition(2), 0)).x(),
               view.viewport()->mapTo(&view, view.visualRect(Cell(7, 2)).topLeft()).x());
 
     const QRect withBoth = view.viewport()->geometry();
-    view.SetIndicatorVisible(false);
+    view.setIndicatorVisible(false);
     EXPECT_LT(view.viewport()->geometry().left(), withBoth.left());
     view.horizontalHeader()->hide();
     EXPECT_LT(view.viewport()->geometry().top(), withBoth.top());
-    view.SetIndicatorVisible(true);
+    view.setIndicatorVisible(true);
     view.horizontalHeader()->show();
     EXPECT_EQ(view.viewport()->geometry(), withBoth);
     EXPECT_EQ(sectionTop(8), rowTop(8));
@@ -243,13 +243,13 @@ TEST_F(TallGrid, TheIndicatorLinesUpWithTheRowsAndTheTitlesAndIndicatorGiveBackT
 TEST_F(TallGrid, TheWheelScrollsTheRowsOverTheCellsTheIndicatorAndTheTitles)
 {
     Show(1000);
-    QWidget* const under[] = {view.viewport(), view.Indicator(), view.horizontalHeader()->viewport()};
+    QWidget* const under[] = {view.viewport(), view.indicator(), view.horizontalHeader()->viewport()};
     for (QWidget* widget : under) {
         view.verticalScrollBar()->setValue(100);
         const QPointF at(5, 5);
         QWheelEvent down(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget, &down);
-        EXPECT_GT(view.TopRow(), 100) << widget->metaObject()->className();
+        EXPECT_GT(view.topRow(), 100) << widget->metaObject()->className();
     }
 }

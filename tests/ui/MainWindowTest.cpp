@@ -98,7 +98,7 @@ TEST_F(MainWindow, VisibleControlsTakeTheirDefinedSettings)
     EXPECT_EQ(grid->model()->rowCount(), 0); // the row query stays closed: the grid starts empty
     EXPECT_EQ(grid->model()->columnCount(), 0);
     EXPECT_FALSE(grid->horizontalHeader()->isHidden()); // the title row
-    EXPECT_TRUE(Form1->DBGrid1->View()->IndicatorVisible()); // the indicator column
+    EXPECT_TRUE(Form1->DBGrid1->View()->isIndicatorVisible()); // the indicator column
     EXPECT_EQ(grid->horizontalHeader()->font().family(), "MS Sans Serif");
     EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 11);
 }
