@@ -3,8 +3,6 @@
 // and the titles and indicator column lined up with the rows.
 #include "gridview/GridView.h"
 
-#include "tests/ui/UiTestSupport.h"
-
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -60,7 +58,7 @@ public:
     mutable int highestRead = -1;
 };
 
-class TallGrid : public UiTest {
+class TallGrid : public ::testing::Test {
 protected:
     void Show(int rows)
     {

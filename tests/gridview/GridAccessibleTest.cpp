@@ -5,13 +5,8 @@
 #include "gridview/GridAccessible.h"
 #include "gridview/GridView.h"
 
-#include "ui/Application.h"
-#include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
-
 #include <QAbstractTableModel>
 #include <QAccessible>
-#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -101,7 +96,7 @@ void Record(QAccessibleEvent* event)
     seenEvents.push_back(seen);
 }
 
-class AccessibleGrid : public UiTest {
+class AccessibleGrid : public ::testing::Test {
 protected:
     void Show(int rows)
     {
@@ -128,6 +123,13 @@ protected:
     QAccessibleInterface* table = nullptr;
     QAccessibleTableInterface* cells = nullptr;
 };
+
+// Views derived from the grid view, as a program's grid is: one with a meta-object of its own, one
+// that answers to the grid view's.
+class GridWithMetaObject : public GridView {
+    Q_OBJECT
+};
+class GridWithoutMetaObject : public GridView {};
 
 } // namespace
 
@@ -436,31 +438,27 @@ TEST_F(AccessibleGrid, SelectionIsTheSelectionModelsAndWholeLinesOnlyWhereTheVie
     EXPECT_FALSE(cells->cellAt(3, 1)->state().selectable);
 }
 
-TEST_F(AccessibleGrid, TheMainWindowsGridAnswersAsATableOfItsFields)
+TEST(AccessibleGridSubclass, AViewDerivedFromTheGridViewIsATableWhateverItsMetaObject)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 2); // 8 rows of 31 columns
-    Application->CreateForm(Form1);
-    ASSERT_NE(Form1, nullptr);
-    Form1->OnClosed = nullptr;
-    BoxCloser closer; // the end of the fetch is announced in a box
-    Form1->ADOQuery1->Open();
-    GridView* grid = Form1->DBGrid1->View();
-    ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 8; }));
-    WaitUntil([&] { return !closer.boxes.empty(); }, 2000);
-
-    QAccessibleInterface* gridTable = QAccessible::queryAccessibleInterface(grid);
-    ASSERT_NE(gridTable, nullptr);
-    EXPECT_EQ(gridTable->role(), QAccessible::Table);
-    EXPECT_EQ(gridTable->text(QAccessible::Name), "DBGrid1");
-    QAccessibleTableInterface* fields = gridTable->tableInterface();
-    ASSERT_NE(fields, nullptr);
-    EXPECT_EQ(fields->rowCount(), 8);
-    EXPECT_EQ(fields->columnCount(), 31);
-    for (int c : {0, 30})
-        EXPECT_EQ(fields->columnDescription(c), grid->model()->headerData(c, Qt::Horizontal).toString());
-    QAccessibleInterface* last = fields->cellAt(7, 30);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->text(QAccessible::Name), grid->model()->index(7, 30).data().toString());
-    EXPECT_FALSE(last->text(QAccessible::Name).isEmpty());
+    TitledPlaceModel model;
+    model.rows = 40;
+    GridWithMetaObject withOwn;
+    GridWithoutMetaObject withoutOwn;
+    EXPECT_STREQ(withOwn.metaObject()->className(), "GridWithMetaObject");
+    EXPECT_STREQ(withoutOwn.metaObject()->className(), "GridView");
+    for (GridView* view : {static_cast<GridView*>(&withOwn), static_cast<GridView*>(&withoutOwn)}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        view->setModel(&model);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->role(), QAccessible::Table);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        ASSERT_NE(cells, nullptr);
+        EXPECT_EQ(cells->rowCount(), 40);
+        EXPECT_EQ(cells->columnCount(), kColumns);
+        ASSERT_NE(cells->cellAt(39, 30), nullptr);
+        EXPECT_EQ(cells->cellAt(39, 30)->text(QAccessible::Name), "39:30");
+    }
 }
+
+#include "GridAccessibleTest.moc"
