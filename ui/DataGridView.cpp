@@ -88,37 +88,29 @@ QModelIndex DataGridView::NextCell(bool next) const
 
 bool DataGridView::HandleRecordKey(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    void (TDBGrid::*action)() = nullptr;
+    Qt::KeyboardModifiers needed = Qt::NoModifier;
     switch (event->key()) {
-    case Qt::Key_Insert:
-        if (mods != Qt::NoModifier)
-            return false;
-        grid_->InsertRecordAtCurrent();
-        return true;
+    case Qt::Key_Insert: action = &TDBGrid::InsertRecordAtCurrent; break;
     case Qt::Key_Delete:
-        if (mods != Qt::ControlModifier)
-            return false;
-        grid_->DeleteCurrentRecord();
-        return true;
+        action = &TDBGrid::DeleteCurrentRecord;
+        needed = Qt::ControlModifier;
+        break;
     case Qt::Key_Down:
-        if (mods != Qt::NoModifier || !currentIndex().isValid() || currentIndex().row() + 1 != model()->rowCount())
+        // Down appends only from the last row.
+        if (!currentIndex().isValid() || currentIndex().row() + 1 != model()->rowCount())
             return false;
-        grid_->AppendRecord();
-        return true;
+        action = &TDBGrid::AppendRecord;
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (mods != Qt::NoModifier)
-            return false;
-        grid_->PostRecord();
-        return true;
-    case Qt::Key_Escape:
-        if (mods != Qt::NoModifier)
-            return false;
-        grid_->CancelRecord();
-        return true;
-    default:
-        return false;
+    case Qt::Key_Enter: action = &TDBGrid::PostRecord; break;
+    case Qt::Key_Escape: action = &TDBGrid::CancelRecord; break;
+    default: return false;
     }
+    if ((event->modifiers() & ~Qt::KeypadModifier) != needed)
+        return false;
+    (grid_->*action)();
+    return true;
 }
 
 GridView::RowMark DataGridView::MarkOf(int row) const

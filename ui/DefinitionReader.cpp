@@ -3,6 +3,7 @@
 
 #include "core/ComponentRegistry.h"
 #include "core/Errors.h"
+#include "ui/ComponentClasses.h"
 #include "ui/WinControl.h"
 #include "ui/Form.h"
 
