@@ -4,10 +4,8 @@
 // process its exit code.
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
-#include <string>
 
 class GuiApplication;
 
@@ -28,15 +26,3 @@ private:
     char* argv_[2] = {nullptr, nullptr};
     std::unique_ptr<GuiApplication> qt_;
 };
-
-// The fatal box's caption.
-inline constexpr const char* kApplicationErrorTitle = "Application Error";
-
-// The fatal box's text: the exception's class, the file name of the module holding the code that
-// raised it, that code's address relative to the module's load address (eight hex digits), and on
-// a new line the message, with a full stop added when it is not empty and does not end in one.
-std::string FatalErrorText(std::exception_ptr error);
-// The message part of that text.
-std::string FatalMessageLine(const std::string& message);
-// The task-modal box with no owner: stop icon, one OK button.
-void ShowFatalBox(const std::string& text);

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "data/ADODB.h"
-#include "ui/ProgressBar.h"
 #include "data/DataSet.h"
-#include "ui/DataGrid.h"
-#include "ui/Panel.h"
-#include "ui/Form.h"
 #include "ui/Button.h"
+#include "ui/DataGrid.h"
+#include "ui/Form.h"
+#include "ui/Panel.h"
+#include "ui/ProgressBar.h"
 
 class TForm1 : public TForm {
 public: // published: filled and bound by the window's definition

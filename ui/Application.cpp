@@ -1,95 +1,24 @@
-// The application object, its error box, and the hand-over of work to the event loop.
-#include "core/ExceptionHandOver.h"
+// The application object and its error box.
 #include "ui/Application.h"
 
-#include "core/MainThreadQueue.h"
 #include "core/Errors.h"
+#include "core/ExceptionHandOver.h"
+#include "core/MainThreadQueue.h"
+#include "ui/EventLoopQueue.h"
+#include "ui/MessageBoxes.h"
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QIcon>
 #include <QMetaObject>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <algorithm>
-#include <climits>
-#include <unistd.h>
 
 TApplication* Application = nullptr;
 
-// ---- Pure rules --------------------------------------------------------------------------------
-
-TStartupState StartupState(int showCommand)
-{
-    switch (showCommand) {
-    case SW_SHOWMAXIMIZED: return TStartupState::Maximized;
-    case SW_SHOWMINNOACTIVE: return TStartupState::MinimizedNoActivate;
-    default: return TStartupState::Normal;
-    }
-}
-
-std::string ApplicationTitle(std::string_view exeFileName)
-{
-    QString name = QString::fromUtf8(exeFileName.data(), static_cast<qsizetype>(exeFileName.size()));
-    const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    name = name.mid(separator + 1);
-    if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return {};
-    // The first character stays as it is (one that needs two UTF-16 units counts as one).
-    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-    return (name.left(first) + name.mid(first).toLower()).toStdString();
-}
-
-std::string ExecutableFileName()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath().toStdString();
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
-// ---- Qt's application ----------------------------------------------------------------------------
-
-GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool GuiApplication::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        ApplicationHandleException(std::current_exception());
-        return false;
-    }
-}
-
-// ---- The main-thread queue on Qt's event loop ------------------------------------------------------
-
-struct TApplication::QueueImpl : IMainThreadQueue {
-    // Posted work is delivered to this object; what is still queued when it goes is dropped.
-    QObject context;
-
-    void Post(std::function<void()> fn) override
-    {
-        QMetaObject::invokeMethod(
-            &context,
-            [fn = std::move(fn)] {
-                try {
-                    fn();
-                } catch (...) {
-                    ApplicationHandleException(std::current_exception());
-                }
-            },
-            Qt::QueuedConnection);
-    }
-};
-
-// ---- The application object --------------------------------------------------------------------
-
 TApplication::TApplication(const std::string& exeFileName)
-    : TComponent(nullptr), title_(ApplicationTitle(exeFileName)), queue_(std::make_unique<QueueImpl>())
+    : TComponent(nullptr), title_(ApplicationTitle(exeFileName)), queue_(std::make_unique<EventLoopQueue>())
 {
     SetName("Application");
     Application = this;
@@ -99,8 +28,7 @@ TApplication::TApplication(const std::string& exeFileName)
         QApplication::setStyle(style);
         QApplication::setPalette(style->standardPalette());
     }
-    icon_ = QIcon(QStringLiteral(":/MAINICON"));
-    QApplication::setWindowIcon(icon_);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     // The program's name towards the desktop (the window class, the task bar's grouping). The
     // display name stays unset: Qt would append it to every window title.
     QCoreApplication::setApplicationName(QString::fromStdString(title_));
@@ -149,19 +77,17 @@ void TApplication::Run()
 {
     if (!MainForm() || terminated_)
         return;
-    if (ShowMainForm) {
-        switch (StartupState(ShowCommand)) {
-        case TStartupState::Maximized:
-            mainForm_->SetWindowState(wsMaximized);
-            mainForm_->Show();
-            break;
-        case TStartupState::MinimizedNoActivate:
-            mainForm_->ShowMinimizedNoActivate();
-            break;
-        case TStartupState::Normal:
-            mainForm_->Show();
-            break;
-        }
+    switch (StartupState(ShowCommand)) {
+    case TStartupState::Maximized:
+        mainForm_->SetWindowState(wsMaximized);
+        mainForm_->Show();
+        break;
+    case TStartupState::MinimizedNoActivate:
+        mainForm_->ShowMinimizedNoActivate();
+        break;
+    case TStartupState::Normal:
+        mainForm_->Show();
+        break;
     }
     QApplication::exec();
 }
@@ -192,9 +118,8 @@ void TApplication::ShowException(const std::string& message)
     // Over the main window while it is shown; before that, on its own.
     TForm* main = MainForm();
     QWidget* owner = main && main->Widget()->isVisible() ? main->Widget() : nullptr;
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
-                    QString::fromStdString(AddFullStop(message)), QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText); // a message is never markup
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ShowMessageBox({.caption = QString::fromStdString(title_),
+                    .text = QString::fromStdString(AddFullStop(message)),
+                    .icon = QMessageBox::Critical,
+                    .owner = owner});
 }

@@ -5,41 +5,17 @@
 #pragma once
 
 #include "core/Component.h"
+#include "ui/ApplicationTitle.h"
 #include "ui/Form.h"
-
-#include <QApplication>
-#include <QIcon>
+#include "ui/StartupState.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 
-// The show request a process may be started with.
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_SHOWMINNOACTIVE = 7;
-constexpr int SW_SHOWDEFAULT = 10;
-
-enum class TStartupState { Normal, Maximized, MinimizedNoActivate };
-// How the main window first shows for a show request.
-TStartupState StartupState(int showCommand);
-
-// The title rule: the executable's file name after its last path separator (/ or \), cut at its
-// first dot, every character after the first in lower case.
-std::string ApplicationTitle(std::string_view exeFileName);
-// The running executable's full file name.
-std::string ExecutableFileName();
-
-// Qt's application with one addition: an exception that escapes an event handler is handed to the
-// application object instead of crossing Qt's event loop.
-class GuiApplication : public QApplication {
-public:
-    GuiApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
+class EventLoopQueue;
 
 class TApplication : public TComponent {
 public:
@@ -49,7 +25,6 @@ public:
     const char* ClassName() const override { return "TApplication"; }
 
     const std::string& Title() const { return title_; }
-    const QIcon& Icon() const { return icon_; }
     // The main window: the first form created, while it exists.
     TForm* MainForm() const;
     bool Terminated() const { return terminated_; }
@@ -64,7 +39,6 @@ public:
     template <class T>
     void CreateForm(T*& reference);
 
-    bool ShowMainForm = true;
     // The show request of process start (none reaches a Linux process: SW_SHOWDEFAULT).
     int ShowCommand = SW_SHOWDEFAULT;
     // Shows the main window as the show request asks and runs the event loop until Terminate.
@@ -80,11 +54,9 @@ private:
     void FormCreated(TForm* form);
 
     std::string title_;
-    QIcon icon_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
-    struct QueueImpl;
-    std::unique_ptr<QueueImpl> queue_;
+    std::unique_ptr<EventLoopQueue> queue_;
 };
 
 extern TApplication* Application;

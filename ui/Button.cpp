@@ -1,8 +1,8 @@
 // The push button.
-#include "core/ExceptionHandOver.h"
 #include "ui/Button.h"
 
 #include "core/Errors.h"
+#include "core/ExceptionHandOver.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -54,13 +54,8 @@ void TButton::SetCaption(const std::string& caption)
 
 void TButton::Click()
 {
-    if (!OnClick)
-        return;
-    try {
-        OnClick(this);
-    } catch (...) {
-        ApplicationHandleException(std::current_exception());
-    }
+    if (OnClick)
+        CallHandingOverExceptions([this] { OnClick(this); });
 }
 
 void TButton::SetProperty(const std::string& name, const TPropValue& value)

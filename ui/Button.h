@@ -2,7 +2,7 @@
 // Enter while the button has the focus.
 #pragma once
 
-#include "ui/Control.h"
+#include "ui/WinControl.h"
 
 class QPushButton;
 

@@ -1,10 +1,11 @@
 // The kinds of component a window definition may name: the controls and the data components.
+#include "ui/ComponentClasses.h"
+
 #include "core/ComponentRegistry.h"
 #include "data/ADODB.h"
 #include "data/DataSet.h"
 #include "ui/Button.h"
 #include "ui/DataGrid.h"
-#include "ui/DefinitionReader.h"
 #include "ui/Panel.h"
 #include "ui/ProgressBar.h"
 

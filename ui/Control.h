@@ -1,6 +1,6 @@
-// The visible components: a control is a component with a Qt widget, a place inside its parent,
-// an alignment and a place in the tab order; a windowed control can hold other controls and lays
-// out the aligned ones whenever its inner area changes size.
+// The control: a component with a Qt widget, a place inside its parent, an alignment and a place
+// in the tab order, and the settings every control shares (place, size, caption, visibility,
+// colour, font).
 #pragma once
 
 #include "ui/AlignLayout.h"
@@ -11,21 +11,12 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 // Every sender in this program is a component.
 using TObject = TComponent;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TWinControl;
-
-// A colour as the definition stores it: clBtnFace, clWindow, clWindowText, ... (taken from the
-// application's palette), or an integer 0x00BBGGRR.
-QColor ColorValue(const TComponent& c, const std::string& property, const TPropValue& value);
-// Applies Font.Name / Font.Height / Font.Style / Font.Color / Font.Charset (sub is the part after
-// the dot) to a font and a palette; false when sub is no font setting.
-bool ApplyFontSetting(const TComponent& c, const std::string& property, const std::string& sub,
-                      const TPropValue& value, QFont& font, QColor& color);
 
 class TControl : public TComponent {
 public:
@@ -68,26 +59,4 @@ private:
     int tabOrder_ = -1;
     bool tabStop_ = false;
     std::string caption_;
-};
-
-class TWinControl : public TControl {
-public:
-    using TControl::TControl;
-    ~TWinControl() override; // destroys the controls it holds, last inserted first
-
-    // The controls inside, in the order they were put there (= the order of the definition).
-    const std::vector<TControl*>& Controls() const { return controls_; }
-    // The size of the inner area the aligned controls share.
-    virtual int ClientWidth() const { return Width(); }
-    virtual int ClientHeight() const { return Height(); }
-    // Places the aligned controls by their alignment; unaligned ones keep their place.
-    void AlignControls();
-    // Stacks the controls as defined: a later one lies above an earlier one.
-    void RestackControls();
-    // The controls that take the focus, in tab order, the containers' contents included.
-    std::vector<TControl*> TabList() const;
-
-private:
-    friend class TControl;
-    std::vector<TControl*> controls_;
 };

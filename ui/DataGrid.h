@@ -10,23 +10,24 @@
 // abandons it. Insert puts a new record at the current row, Down on the last row appends one; a new
 // record left unchanged is dropped when its row is left or the grid loses the focus. Ctrl+Delete
 // deletes the current record, after asking. Tab and Shift+Tab move between cells, never out.
+//
+// The pieces: the model over the dataset (DataGridModel), the data link (DataGridLink), the view
+// with the grid's keys (DataGridView) and its cell editor (DataGridDelegate). The grid itself holds
+// the settings and the record actions the keys call.
 #pragma once
 
-#include "ui/Control.h"
+#include "ui/WinControl.h"
 #include "data/DataSet.h"
-
-#include <QString>
 
 #include <memory>
 #include <string>
 
 class GridView;
 class QAbstractItemModel;
-
-// What a cell shows of its value: a long or multi-line text only up to its first line break and
-// at most kCellDisplayLimit characters, marked with an ellipsis when cut; editing gets it whole.
-constexpr int kCellDisplayLimit = 256;
-QString CellDisplayText(const std::string& text);
+class DataGridDelegate;
+class DataGridLink;
+class DataGridModel;
+class DataGridView;
 
 class TDBGrid : public TWinControl {
 public:
@@ -36,13 +37,7 @@ public:
 
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
-    bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
-
-    // The options that change what the user may do (the others only change the look).
-    bool Editing() const { return editing_; }                 // dgEditing
-    bool ConfirmDelete() const { return confirmDelete_; }     // dgConfirmDelete
-    bool CancelOnExit() const { return cancelOnExit_; }       // dgCancelOnExit
 
     GridView* View() const;
     QAbstractItemModel* Model() const;
@@ -50,41 +45,35 @@ public:
     void SetProperty(const std::string& name, const TPropValue& value) override;
     void ResolveReferences() override;
 
-    class Link;
-    class TableModel;
-    class RecordView;
-    class Delegate;
-
-private:
-    void FitColumnsToTitles();
-    void ShowCurrentRecord();
     // The open dataset shown, or null.
     TDataSet* ShownDataSet() const;
-    // Whether records may be changed from the grid at all, and whether the cells of a row take
-    // what is typed.
-    bool CanModifyRecords() const;
+    // Whether the cells of a row take what is typed.
     bool CanEditCells(int row) const;
 
-    // What the keys do; each hands a failure to the application's error box.
+    // The record actions, what the grid's keys do; each hands a failure to the application's error
+    // box.
     void BeginEditing(int row);
     void PostRecord();
     void CancelRecord();
     void InsertRecordAtCurrent();
     void AppendRecord();
     void DeleteCurrentRecord();
+    // The current row was left, or the focus went to another control of the window.
     void LeftRow(int row);
     void LostFocus();
-    // Makes (row, column) current, row clamped to the rows there are.
-    void MoveTo(int row, int column);
-    // Closes an open cell editor, its text taken into the record first.
-    void CloseCellEditor();
 
-    std::unique_ptr<TableModel> model_;
-    std::unique_ptr<Link> link_;
-    std::unique_ptr<Delegate> delegate_;
+private:
+    DataGridView* RecordView() const;
+    // Whether records may be changed from the grid at all.
+    bool CanModifyRecords() const;
+
+    std::unique_ptr<DataGridModel> model_;
+    std::unique_ptr<DataGridLink> link_;
+    std::unique_ptr<DataGridDelegate> delegate_;
     std::string pendingDataSource_;
+    // The options that change what the user may do (the others only change the look).
     bool readOnly_ = false;
-    bool editing_ = true;
-    bool confirmDelete_ = true;
-    bool cancelOnExit_ = true;
+    bool editing_ = true;       // dgEditing
+    bool confirmDelete_ = true; // dgConfirmDelete
+    bool cancelOnExit_ = true;  // dgCancelOnExit
 };

@@ -3,7 +3,8 @@
 
 #include "core/ComponentRegistry.h"
 #include "core/Errors.h"
-#include "ui/Control.h"
+#include "ui/ComponentClasses.h"
+#include "ui/WinControl.h"
 #include "ui/Form.h"
 
 #include <map>

@@ -11,7 +11,3 @@ class TForm;
 // Builds the tree into the form; the root's class must be the form's. Components created before a
 // failure stay owned by the form, which destroys them.
 void ReadComponents(TForm& root, const TDefinitionNode& tree);
-
-// Registers the controls and the data components that a definition may name (ComponentClasses.cpp).
-// ReadComponents does it before it reads the first definition.
-void RegisterStandardComponents();

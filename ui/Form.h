@@ -3,7 +3,7 @@
 // handlers its events are bound to.
 #pragma once
 
-#include "ui/Control.h"
+#include "ui/WinControl.h"
 #include "core/Errors.h"
 
 #include <any>
@@ -30,7 +30,6 @@ public:
 
     int PixelsPerInch() const { return pixelsPerInch_; }
     int TextHeight() const { return textHeight_; }
-    TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state);
 
     void Show();

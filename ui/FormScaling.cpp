@@ -1,4 +1,4 @@
-// The scaling rule (see Scaling.h).
+// The scaling rule (see FormScaling.h).
 #include "ui/FormScaling.h"
 
 #include <cstdint>

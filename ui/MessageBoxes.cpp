@@ -1,28 +1,38 @@
-// The simple message box.
+// The message boxes.
 #include "ui/MessageBoxes.h"
 
 #include "ui/Application.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
+
+QMessageBox::StandardButton ShowMessageBox(const MessageBoxSettings& what)
+{
+    QMessageBox box(what.icon, what.caption, what.text, what.buttons, what.owner);
+    box.setTextFormat(Qt::PlainText);
+    if (what.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(what.defaultButton);
+    if (what.escapeButton != QMessageBox::NoButton)
+        box.setEscapeButton(what.escapeButton);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (what.centred) {
+        box.adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = box.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            box.move(frame.topLeft());
+        }
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
 
 void ShowMessage(const std::string& Msg)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(Application ? Application->Title() : std::string()),
-                    QString::fromStdString(Msg), QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
     // The one button is both the default and the cancel button: Enter, Esc and the close control
     // all close the box.
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
-    box.exec();
+    ShowMessageBox({.caption = QString::fromStdString(Application ? Application->Title() : std::string()),
+                    .text = QString::fromStdString(Msg),
+                    .defaultButton = QMessageBox::Ok,
+                    .escapeButton = QMessageBox::Ok,
+                    .centred = true});
 }

@@ -2,7 +2,7 @@
 // outer and inner bevel and a caption drawn in its middle.
 #pragma once
 
-#include "ui/Control.h"
+#include "ui/WinControl.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
@@ -12,7 +12,6 @@ public:
     const char* ClassName() const override { return "TPanel"; }
 
     TBevelCut BevelOuter() const { return bevelOuter_; }
-    TBevelCut BevelInner() const { return bevelInner_; }
     void SetCaption(const std::string& caption) override;
 
     void SetProperty(const std::string& name, const TPropValue& value) override;

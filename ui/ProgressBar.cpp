@@ -115,10 +115,9 @@ void TProgressBar::SetProperty(const std::string& name, const TPropValue& value)
     } else if (name == "Position") {
         SetPosition(IntegerValue(*this, name, value));
     } else if (name == "Step") {
-        step_ = IntegerValue(*this, name, value);
+        IntegerValue(*this, name, value); // the bar is only ever set to a position
     } else if (name == "Smooth") {
-        smooth_ = BooleanValue(*this, name, value);
-        static_cast<SegmentedBar*>(Bar())->smooth = smooth_;
+        static_cast<SegmentedBar*>(Bar())->smooth = BooleanValue(*this, name, value);
         Bar()->update();
     } else if (name == "Orientation") {
         const std::string& o = IdentValue(*this, name, value);

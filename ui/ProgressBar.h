@@ -2,7 +2,7 @@
 // value it is given, even outside the range; only the drawing stays within it.
 #pragma once
 
-#include "ui/Control.h"
+#include "ui/WinControl.h"
 
 class QProgressBar;
 
@@ -14,8 +14,6 @@ public:
     int Min() const { return min_; }
     int Max() const { return max_; }
     int Position() const { return position_; }
-    int Step() const { return step_; }
-    bool Smooth() const { return smooth_; }
     // EInvalidOperation, and nothing changes, when the new range would end before it begins.
     void SetMin(int value);
     void SetMax(int value);
@@ -29,6 +27,4 @@ private:
     int min_ = 0;
     int max_ = 100;
     int position_ = 0;
-    int step_ = 10;
-    bool smooth_ = false;
 };

@@ -1,6 +1,7 @@
 // A person presses "Open" as often as they like while rows arrive: every press starts over, only
 // the last fetch announces its end, the window keeps every row of it, and db1.mdb never changes.
 #include "ui/Application.h"
+#include "ui/CellText.h"
 #include "ui/DataGrid.h"
 #include "tests/ui/UiTestSupport.h"
 #include "program/Unit1.h"

@@ -1,8 +1,9 @@
 // The pure rules of the shell: the application title, the error boxes' full stop, the show
 // request at start.
-#include "ui/Application.h"
-#include "app/RunTime.h"
+#include "app/FatalError.h"
 #include "core/Errors.h"
+#include "ui/ApplicationTitle.h"
+#include "ui/StartupState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "app/ComInitialization.h"
 #include "core/Apartment.h"
+#include "app/FatalError.h"
 #include "app/RunTime.h"
 #include "core/Errors.h"
 #include "program/Unit1.h"

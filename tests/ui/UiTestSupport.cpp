@@ -2,6 +2,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "ui/Application.h"
+#include "ui/GuiApplication.h"
 #include "core/Component.h"
 #include "app/ComInitialization.h"
 #include "tools/SampleDb.h"
