@@ -3,9 +3,11 @@
 // definition, Unit1.dfm.
 #pragma once
 
-#include "data/ADODB.h"
+#include "data/ADOCommand.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
 #include "ui/ProgressBar.h"
-#include "data/DataSet.h"
+#include "data/DataSource.h"
 #include "ui/DataGrid.h"
 #include "ui/Panel.h"
 #include "ui/Form.h"

@@ -1,7 +1,9 @@
 // The kinds of component a window definition may name: the controls and the data components.
 #include "core/ComponentRegistry.h"
-#include "data/ADODB.h"
-#include "data/DataSet.h"
+#include "data/ADOCommand.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+#include "data/DataSource.h"
 #include "ui/Button.h"
 #include "ui/DataGrid.h"
 #include "ui/DefinitionReader.h"

@@ -13,7 +13,9 @@
 #pragma once
 
 #include "ui/Control.h"
+#include "data/DataLink.h"
 #include "data/DataSet.h"
+#include "data/DataSource.h"
 
 #include <QString>
 
