@@ -108,10 +108,16 @@ TEST(Components, RefuseSettingsTheyDoNotTake)
     // References to components that are not there, or of the wrong kind.
     query->SetProperty("Connection", IdentValue("ADOConnection2"));
     EXPECT_THROW(query->ResolveReferences(), EReadError);
+    EXPECT_EQ(MessageOf([&] { query->ResolveReferences(); }),
+              "Error reading ADOQuery1.Connection: no component named ADOConnection2");
     command->SetProperty("Connection", IdentValue("DataSource1"));
     EXPECT_THROW(command->ResolveReferences(), EReadError);
+    EXPECT_EQ(MessageOf([&] { command->ResolveReferences(); }),
+              "Error reading ADOCommand1.Connection: DataSource1 is not a connection");
     source->SetProperty("DataSet", IdentValue("ADOCommand1"));
     EXPECT_THROW(source->ResolveReferences(), EReadError);
+    EXPECT_EQ(MessageOf([&] { source->ResolveReferences(); }),
+              "Error reading DataSource1.DataSet: ADOCommand1 is not a dataset");
 }
 
 TEST(Components, TheConnectionOpensWhenLoadingEndsNotWhenConnectedIsRead)
