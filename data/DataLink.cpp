@@ -4,24 +4,27 @@
 #include "data/DataSource.h"
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+void Forget(std::vector<TDataLink*>& links, TDataLink* link)
+{
+    links.erase(std::remove(links.begin(), links.end(), link), links.end());
+}
+} // namespace
 
 TDataLink::~TDataLink()
 {
-    if (source_) {
-        auto& links = source_->links_;
-        links.erase(std::remove(links.begin(), links.end(), this), links.end());
-        source_ = nullptr;
-    }
+    if (source_)
+        Forget(source_->links_, this);
 }
 
 void TDataLink::SetDataSource(TDataSource* source)
 {
     if (source == source_)
         return;
-    if (source_) {
-        auto& links = source_->links_;
-        links.erase(std::remove(links.begin(), links.end(), this), links.end());
-    }
+    if (source_)
+        Forget(source_->links_, this);
     source_ = source;
     if (source_)
         source_->links_.push_back(this);
