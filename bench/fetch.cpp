@@ -20,9 +20,9 @@
 //   fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]
 //   fetch --child floor|fetch|data|window FOLDER   one part in this process, over FOLDER/db1.mdb
 //                                                  (for a profiler)
-#include "data/ADODB.h"
 #include "ui/Application.h"
-#include "data/Engine.h"
+#include "data/Database.h"
+#include "data/Statement.h"
 #include "data/AsyncFetch.h"
 #include "core/MainThreadQueue.h"
 #include "app/RunTime.h"

@@ -42,6 +42,13 @@ TComponent* TComponent::FindComponent(const std::string& name) const
     return nullptr;
 }
 
+void InvalidComponentReference(const TComponent& c, const std::string& property, const std::string& name, bool found,
+                               const char* kind)
+{
+    throw EReadError("Error reading " + c.Name() + "." + property + ": " +
+                     (found ? name + " is not " + kind : "no component named " + name));
+}
+
 void TComponent::SetProperty(const std::string& name, const TPropValue&)
 {
     throw EReadError("Error reading " + name_ + "." + name + ": Property " + name + " does not exist");

@@ -61,3 +61,20 @@ private:
     std::vector<TComponent*> components_;
     bool loading_ = false;
 };
+
+// EReadError for a setting of c that names a component its owner does not have (found false), or
+// one that is not of the kind the setting takes (kind: "a connection", "a dataset").
+[[noreturn]] void InvalidComponentReference(const TComponent& c, const std::string& property, const std::string& name,
+                                            bool found, const char* kind);
+
+// For a setting of c that names another component (a query's Connection, a data source's
+// DataSet): the owner's component of that name as a T; InvalidComponentReference when there is
+// none or it is not a T.
+template <class T>
+T* FindComponentOfKind(const TComponent& c, const std::string& property, const std::string& name, const char* kind)
+{
+    TComponent* found = c.Owner() ? c.Owner()->FindComponent(name) : nullptr;
+    if (T* component = dynamic_cast<T*>(found))
+        return component;
+    InvalidComponentReference(c, property, name, found != nullptr, kind);
+}

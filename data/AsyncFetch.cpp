@@ -11,6 +11,7 @@
 #include "data/AsyncFetch.h"
 
 #include "core/Errors.h"
+#include "data/LayerMessage.h"
 
 #include <sqlite3.h>
 

@@ -2,14 +2,14 @@
 // steps the statement into the client-side store, and the hand-over of the fetch's notifications
 // to the user-interface thread: coalesced (at most one progress notification queued at a time,
 // at most one a frame, reporting the count when it runs), the last progress before the
-// completion, and nothing at all
-// once the fetch has been closed.
+// completion, and nothing at all once the fetch has been closed.
 #pragma once
 
-#include "data/ADODB.h"
-#include "data/Engine.h"
 #include "core/MainThreadQueue.h"
 #include "data/ColumnStore.h"
+#include "data/Database.h"
+#include "data/Recordset.h"
+#include "data/Statement.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,10 +1,8 @@
 // The connection-string reader.
 #include "data/ConnectionString.h"
 
+#include "core/CaseInsensitive.h"
 #include "core/Errors.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -20,13 +18,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 [[noreturn]] void Malformed(std::size_t at, const std::string& what)

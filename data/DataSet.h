@@ -1,5 +1,6 @@
-// Datasets as the grid sees them, and the data source and data links that connect a dataset to
-// the controls that show it. All of it lives on the user-interface thread.
+// A dataset as the grid sees it: fields and rows that may grow while a fetch runs, cells that can
+// be edited in the client-side copy, one record at a time in edit or being inserted, and the news
+// of all of it to the data links of its data sources. User-interface thread only.
 #pragma once
 
 #include "core/Component.h"
@@ -9,45 +10,10 @@
 #include <string>
 #include <vector>
 
-class TDataSet;
 class TDataSource;
 
 // What a dataset is doing: closed, browsing, or holding one record in edit or being inserted.
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
-
-// A control's view of a data source. Notifications arrive on the user-interface thread.
-class TDataLink {
-public:
-    TDataLink() = default;
-    virtual ~TDataLink();
-    TDataLink(const TDataLink&) = delete;
-    TDataLink& operator=(const TDataLink&) = delete;
-
-    void SetDataSource(TDataSource* source);
-    TDataSource* DataSource() const { return source_; }
-    TDataSet* DataSet() const;
-
-    // The dataset opened or closed: its fields and rows are all new.
-    virtual void ActiveChanged() {}
-    // Rows oldCount .. newCount-1 arrived at the end.
-    virtual void RecordsAppended(std::int64_t oldCount, std::int64_t newCount) {}
-    // Rows changed in place: everything shown may have changed.
-    virtual void DataSetChanged() {}
-    // The finer news of the client-side copy; a link that does not take them treats each as
-    // DataSetChanged.
-    // A new record now lies at row; the rows from there on moved down by one.
-    virtual void RecordInserted(std::int64_t row) { DataSetChanged(); }
-    // The record at row is gone; the rows after it moved up by one.
-    virtual void RecordDeleted(std::int64_t row) { DataSetChanged(); }
-    // The values of the record at row changed.
-    virtual void RecordChanged(std::int64_t row) { DataSetChanged(); }
-    // The dataset went into or out of editing or inserting a record (State, EditingRecord).
-    virtual void EditingChanged() {}
-
-private:
-    friend class TDataSource;
-    TDataSource* source_ = nullptr;
-};
 
 class TDataSet : public TComponent {
 public:
@@ -111,28 +77,4 @@ private:
     template <typename Fn>
     void ForEachLink(Fn fn);
     std::vector<TDataSource*> sources_;
-};
-
-class TDataSource : public TComponent {
-public:
-    explicit TDataSource(TComponent* owner);
-    ~TDataSource() override;
-    const char* ClassName() const override { return "TDataSource"; }
-
-    TDataSet* DataSet() const { return dataSet_; }
-    void SetDataSet(TDataSet* dataSet);
-    bool AutoEdit() const { return autoEdit_; }
-    bool Enabled() const { return enabled_; }
-
-    void SetProperty(const std::string& name, const TPropValue& value) override;
-    void ResolveReferences() override;
-
-private:
-    friend class TDataSet;
-    friend class TDataLink;
-    std::vector<TDataLink*> links_;
-    TDataSet* dataSet_ = nullptr;
-    std::string pendingDataSet_;
-    bool autoEdit_ = true;
-    bool enabled_ = true;
 };

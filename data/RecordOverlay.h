@@ -27,8 +27,6 @@ public:
 
     // Records in order: the store rows taken in, less the deleted ones, plus the inserted ones.
     std::int64_t Count() const;
-    // Store rows taken in so far.
-    std::int64_t StoreRows() const { return storeRows_; }
     // The store now holds storeRows rows: those not yet taken in go at the end. Fewer is ignored.
     void TakeStoreRows(std::int64_t storeRows);
 

@@ -3,8 +3,10 @@
 // definition, Unit1.dfm.
 #pragma once
 
-#include "data/ADODB.h"
-#include "data/DataSet.h"
+#include "data/ADOCommand.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+#include "data/DataSource.h"
 #include "ui/Button.h"
 #include "ui/DataGrid.h"
 #include "ui/Form.h"

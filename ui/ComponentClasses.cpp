@@ -2,8 +2,10 @@
 #include "ui/ComponentClasses.h"
 
 #include "core/ComponentRegistry.h"
-#include "data/ADODB.h"
-#include "data/DataSet.h"
+#include "data/ADOCommand.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+#include "data/DataSource.h"
 #include "ui/Button.h"
 #include "ui/DataGrid.h"
 #include "ui/Panel.h"

@@ -18,6 +18,7 @@
 
 #include "ui/WinControl.h"
 #include "data/DataSet.h"
+#include "data/DataSource.h"
 
 #include <memory>
 #include <string>

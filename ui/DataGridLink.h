@@ -3,7 +3,7 @@
 // are shown where they are; a record going into or out of edit changes its mark.
 #pragma once
 
-#include "data/DataSet.h"
+#include "data/DataLink.h"
 
 #include <cstdint>
 

@@ -43,17 +43,12 @@ TEST(Components, TakeTheSettingsOfTheWindowDefinition)
     EXPECT_FALSE(dm.connection->LoginPrompt());
     EXPECT_EQ(dm.connection->Mode(), cmShareDenyNone);
     EXPECT_EQ(dm.connection->Provider(), "Microsoft.Jet.OLEDB.4.0");
-    EXPECT_EQ(dm.connection->CursorLocation(), clUseClient);
-    EXPECT_EQ(dm.connection->ConnectionTimeout(), 15);
-    EXPECT_EQ(dm.connection->CommandTimeout(), 30);
     EXPECT_FALSE(dm.connection->Connected());
 
     EXPECT_EQ(dm.query->Connection(), dm.connection);
     EXPECT_EQ(dm.query->CursorType(), ctStatic);
     EXPECT_EQ(dm.query->LockType(), ltBatchOptimistic);
     EXPECT_EQ(dm.query->SQL().size(), 10u);
-    EXPECT_EQ(dm.query->CacheSize(), 1);
-    EXPECT_EQ(dm.query->MaxRecords(), 0);
     EXPECT_TRUE(dm.query->ExecuteOptions().Empty());
     EXPECT_FALSE(dm.query->Active());
 
@@ -63,7 +58,6 @@ TEST(Components, TakeTheSettingsOfTheWindowDefinition)
 
     EXPECT_EQ(dm.command->Connection(), dm.connection);
     EXPECT_EQ(dm.command->CommandText(), kCountText);
-    EXPECT_TRUE(dm.command->ExecuteOptions().Empty());
 }
 
 TEST(Components, RefuseSettingsTheyDoNotTake)
@@ -114,10 +108,16 @@ TEST(Components, RefuseSettingsTheyDoNotTake)
     // References to components that are not there, or of the wrong kind.
     query->SetProperty("Connection", IdentValue("ADOConnection2"));
     EXPECT_THROW(query->ResolveReferences(), EReadError);
+    EXPECT_EQ(MessageOf([&] { query->ResolveReferences(); }),
+              "Error reading ADOQuery1.Connection: no component named ADOConnection2");
     command->SetProperty("Connection", IdentValue("DataSource1"));
     EXPECT_THROW(command->ResolveReferences(), EReadError);
+    EXPECT_EQ(MessageOf([&] { command->ResolveReferences(); }),
+              "Error reading ADOCommand1.Connection: DataSource1 is not a connection");
     source->SetProperty("DataSet", IdentValue("ADOCommand1"));
     EXPECT_THROW(source->ResolveReferences(), EReadError);
+    EXPECT_EQ(MessageOf([&] { source->ResolveReferences(); }),
+              "Error reading DataSource1.DataSet: ADOCommand1 is not a dataset");
 }
 
 TEST(Components, TheConnectionOpensWhenLoadingEndsNotWhenConnectedIsRead)

@@ -1,5 +1,5 @@
 // mid(text, start, length) as the engine runs it.
-#include "data/Engine.h"
+#include "data/Database.h"
 #include "tests/data/TestSupport.h"
 
 #include <sqlite3.h>

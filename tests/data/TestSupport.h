@@ -3,8 +3,12 @@
 // fetch notifications, and a hand-pumped main-thread queue.
 #pragma once
 
-#include "data/ADODB.h"
-#include "data/Engine.h"
+#include "data/ADOCommand.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+#include "data/DataLink.h"
+#include "data/DataSource.h"
+#include "data/JetProvider.h"
 #include "core/MainThreadQueue.h"
 #include "tools/SampleDb.h"
 #include "data/Statements.h"

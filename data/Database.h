@@ -1,0 +1,50 @@
+// One read-only SQLite connection to the database file: opened after the file is checked, with
+// `mid` registered and the result columns named as "A.EmployeeID", "mid(A.TerritoryID,1,1)", ...;
+// a busy wait bounded by the time-outs; and the layer's message for each of the engine's failures.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+// The busy time-outs: 15 s while connecting (the connection's time-out), 30 s for statements (the
+// command's). Tests may shorten them; 0 restores the default.
+void SetEngineTimeoutsForTests(int connectMs, int commandMs);
+
+class Database {
+public:
+    // Checks the file (it exists, is a file, is not empty, is an SQLite database, can be read),
+    // opens it read-only, registers `mid`, sets the column naming and reads the schema, waiting up
+    // to the connect time-out for a lock to go. EOleException naming what went wrong.
+    static std::unique_ptr<Database> Open(const std::string& absolutePath);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    sqlite3* Handle() const { return db_; }
+    const std::string& Path() const { return path_; }
+
+    // While set, a busy wait gives up as soon as *flag is true (a closing fetch).
+    void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+    // Stops the statement running on this connection (from any thread).
+    void Interrupt();
+
+    // Throws EOleException for result code rc of the last call on this connection.
+    [[noreturn]] void Fail(int rc) const;
+    // The layer's message for result code rc of the last call on this connection.
+    std::string ErrorMessage(int rc) const;
+
+private:
+    Database() = default;
+    static int BusyHandler(void* self, int count);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    int timeoutMs_ = 0;
+    bool timedOut_ = false;
+    std::chrono::steady_clock::time_point busySince_;
+    const std::atomic<bool>* cancel_ = nullptr;
+};

@@ -1,0 +1,115 @@
+// The check of a database file before the engine opens it, and the description of a file that is
+// not an SQLite database.
+#include "data/DatabaseFileCheck.h"
+
+#include "data/LayerMessage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool LooksLikeText(const unsigned char* p, std::size_t n)
+{
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
+        return true; // a UTF-16 byte-order mark
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
+                return false;
+            ++i;
+            continue;
+        }
+        int follow = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (follow < 0 || c == 0xC0 || c == 0xC1)
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n)
+                return true; // a sequence cut by the end of what was read
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+std::string Describe(const unsigned char* p, std::size_t n)
+{
+    static const char kSqlite[] = "SQLite format 3"; // followed by a NUL byte
+    if (n >= 19 && std::memcmp(p + 4, "Standard Jet DB", 15) == 0)
+        return "a Microsoft Access database (Jet format)";
+    if (n >= 19 && std::memcmp(p + 4, "Standard ACE DB", 15) == 0)
+        return "a Microsoft Access database (ACE format)";
+    if (n < 16 && std::memcmp(p, kSqlite, std::min<std::size_t>(n, 15)) == 0)
+        return "a truncated file of " + std::to_string(n) + " bytes";
+    if (LooksLikeText(p, n))
+        return "a text file";
+    std::string hex;
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, 8); ++i) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%s%02X", i ? " " : "", p[i]);
+        hex += b;
+    }
+    return "a file of an unknown binary format (it begins with the bytes " + hex + ")";
+}
+
+} // namespace
+
+void CheckDatabaseFile(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            ThrowLayerError("Could not find the database file " + QuotedPath(path));
+        if (e == EACCES)
+            ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: permission denied");
+        ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: " + std::strerror(e));
+    }
+    if (S_ISDIR(st.st_mode))
+        ThrowLayerError(QuotedPath(path) + " is a folder, not a database file");
+    if (!S_ISREG(st.st_mode))
+        ThrowLayerError(QuotedPath(path) +
+                        " is not a database this program reads: it is not a regular file (a device, pipe or socket)");
+    if (st.st_size == 0)
+        ThrowLayerError("The database file " + QuotedPath(path) +
+                        " is empty (0 bytes), not a database this program reads");
+
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int e = errno;
+        if (e == EACCES || e == EPERM)
+            ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: permission denied");
+        ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: " + std::strerror(e));
+    }
+    unsigned char head[512];
+    std::size_t n = 0;
+    while (n < sizeof head) {
+        ssize_t r = ::read(fd, head + n, sizeof head - n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r < 0) {
+                int e = errno;
+                ::close(fd);
+                ThrowLayerError("The database file " + QuotedPath(path) + " could not be read: " + std::strerror(e));
+            }
+            break;
+        }
+        n += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    if (n >= 16 && std::memcmp(head, "SQLite format 3", 16) == 0) // the 16 bytes include the NUL
+        return;
+    ThrowLayerError("The file " + QuotedPath(path) + " is not a database this program reads: it is " +
+                    Describe(head, n) + ", and this program reads SQLite 3 database files");
+}

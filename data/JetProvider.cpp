@@ -1,0 +1,57 @@
+// The provider in the Jet provider's place: the connection string read, the database file opened,
+// statements run to their end.
+#include "data/JetProvider.h"
+
+#include "core/CaseInsensitive.h"
+#include "data/ConnectionString.h"
+#include "data/Database.h"
+#include "data/LayerMessage.h"
+#include "data/Statement.h"
+
+#include <filesystem>
+
+std::unique_ptr<JetProvider> JetProvider::Connect(const std::string& connectionString, const std::string& provider)
+{
+    ConnectionStringFields fields = ParseConnectionString(connectionString);
+    std::string named = fields.Find("Provider").value_or("");
+    if (named.empty())
+        named = provider;
+    if (named.empty())
+        ThrowLayerError("Provider cannot be found: the connection string names no provider");
+    if (!EqualNoCase(named, kJetProvider))
+        ThrowLayerError("Provider cannot be found: \"" + named + "\" is not installed; the provider here is \"" +
+                        std::string(kJetProvider) + "\"");
+    std::string source = fields.Find("Data Source").value_or("");
+    if (source.empty())
+        ThrowLayerError("The connection string names no database file (Data Source)");
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(source, ec);
+    if (ec)
+        ThrowLayerError("The database file " + QuotedPath(source) + " cannot be found: " + ec.message());
+    return std::unique_ptr<JetProvider>(new JetProvider(Database::Open(path.string())));
+}
+
+JetProvider::JetProvider(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+
+JetProvider::~JetProvider() = default;
+
+const std::string& JetProvider::Path() const
+{
+    return db_->Path();
+}
+
+JetProvider::Result JetProvider::Run(const std::string& sql)
+{
+    Statement statement(*db_, sql);
+    Result result;
+    result.names = statement.ColumnNames();
+    const int n = static_cast<int>(result.names.size());
+    while (statement.Step()) {
+        std::vector<Variant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.push_back(statement.Column(i));
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}

@@ -1,0 +1,38 @@
+// The provider in the Jet provider's place: it takes a connection string that names
+// Microsoft.Jet.OLEDB.4.0 and a database file, opens that file read-only with SQLite, and runs
+// statements on it to their end. A connection component holds one while it is connected.
+#pragma once
+
+#include "data/Variant.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Database;
+
+// The provider that this one serves.
+inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
+
+class JetProvider {
+public:
+    // Reads the connection string; the provider is the string's, else the component's. The
+    // database file is the string's Data Source, resolved against the current directory now.
+    // EOleException for another provider, no Data Source, or a file that cannot be opened.
+    static std::unique_ptr<JetProvider> Connect(const std::string& connectionString, const std::string& provider);
+    ~JetProvider();
+
+    // The database file, as an absolute path.
+    const std::string& Path() const;
+
+    struct Result {
+        std::vector<std::string> names;
+        std::vector<std::vector<Variant>> rows;
+    };
+    // Runs a statement to its end.
+    Result Run(const std::string& sql);
+
+private:
+    explicit JetProvider(std::unique_ptr<Database> db);
+    std::unique_ptr<Database> db_;
+};

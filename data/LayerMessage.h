@@ -1,0 +1,12 @@
+// How the data-access layer words a failure: a message without trailing blanks, line breaks or
+// full stops, a file named in quotes, and the EOleException that carries such a message.
+#pragma once
+
+#include <string>
+
+// A message as the layer reports it: trailing blanks, line breaks and full stops removed.
+std::string LayerMessage(std::string text);
+// A file as the layer's messages name it: 'path'.
+std::string QuotedPath(const std::string& path);
+// Throws EOleException with LayerMessage(message).
+[[noreturn]] void ThrowLayerError(const std::string& message);

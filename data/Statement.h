@@ -1,0 +1,31 @@
+// One prepared SQLite statement with its distinct result-column names: stepped row by row, its
+// values read as variants. Every failure is an EOleException with the layer's message.
+#pragma once
+
+#include "data/Variant.h"
+
+#include <string>
+#include <vector>
+
+class Database;
+struct sqlite3_stmt;
+
+class Statement {
+public:
+    // Prepares sql (one statement; text after it other than blanks and comments is refused).
+    Statement(Database& db, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* Handle() const { return stmt_; }
+    const std::vector<std::string>& ColumnNames() const { return names_; }
+    // Steps once: true for a row, false at the end; EOleException on failure.
+    bool Step();
+    Variant Column(int i) const;
+
+private:
+    Database& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::vector<std::string> names_;
+};
