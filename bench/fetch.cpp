@@ -27,7 +27,7 @@
 #include "core/MainThreadQueue.h"
 #include "app/RunTime.h"
 #include "tools/SampleDb.h"
-#include "data/Statements.h"
+#include "tests/support/ProgramTexts.h"
 #include "program/Unit1.h"
 
 #include <sqlite3.h>
@@ -111,7 +111,7 @@ double EngineFloor(const std::string& path, std::int64_t& rows, double& cpuSecon
     const auto start = Clock::now();
     const double startCpu = ThreadCpuMs();
     auto db = Database::Open(path);
-    Statement statement(*db, RowQueryText());
+    Statement statement(*db, ProgramDefinitionTexts().RowQueryText());
     sqlite3_stmt* stmt = statement.Handle();
     const int columns = sqlite3_column_count(stmt);
     std::uint64_t sink = 0;
@@ -175,7 +175,7 @@ FetchFigures FullFetch(const std::string& path)
     const auto start = Clock::now();
     const double startCpu = ProcessCpuSeconds();
     auto db = Database::Open(path);
-    auto statement = std::make_unique<Statement>(*db, RowQueryText());
+    auto statement = std::make_unique<Statement>(*db, ProgramDefinitionTexts().RowQueryText());
     auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, 0);
     bool complete = false;
     Clock::time_point end;

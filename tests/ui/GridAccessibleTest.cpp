@@ -7,7 +7,7 @@
 
 #include "ui/Application.h"
 #include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>
@@ -438,8 +438,8 @@ TEST_F(AccessibleGrid, SelectionIsTheSelectionModelsAndWholeLinesOnlyWhereTheVie
 
 TEST_F(AccessibleGrid, TheMainWindowsGridAnswersAsATableOfItsFields)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 2); // 8 rows of 31 columns
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 2); // 8 rows of 31 columns
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
     Form1->OnClosed = nullptr;

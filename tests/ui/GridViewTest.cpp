@@ -3,7 +3,7 @@
 // and the titles and indicator column lined up with the rows.
 #include "gridview/GridView.h"
 
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
