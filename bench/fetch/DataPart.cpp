@@ -23,12 +23,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Steps the row query to its end reading every column as the fetch reads it; stores nothing.
-double EngineFloor(const std::string& path, std::int64_t& rows, double& cpuSeconds)
+double EngineFloor(const std::string& path, const std::string& sql, std::int64_t& rows, double& cpuSeconds)
 {
     const auto start = Clock::now();
     const double startCpu = ThreadCpuMs();
     auto db = Database::Open(path);
-    Statement statement(*db, ProgramDefinitionTexts().RowQueryText());
+    Statement statement(*db, sql);
     sqlite3_stmt* stmt = statement.Handle();
     const int columns = sqlite3_column_count(stmt);
     std::uint64_t sink = 0;
@@ -85,14 +85,14 @@ struct FetchFigures {
     bool error = false;
 };
 
-FetchFigures FullFetch(const std::string& path)
+FetchFigures FullFetch(const std::string& path, const std::string& sql)
 {
     ManualMainThreadQueue queue;
     FetchFigures f;
     const auto start = Clock::now();
     const double startCpu = ProcessCpuSeconds();
     auto db = Database::Open(path);
-    auto statement = std::make_unique<Statement>(*db, ProgramDefinitionTexts().RowQueryText());
+    auto statement = std::make_unique<Statement>(*db, sql);
     auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, 0);
     bool complete = false;
     Clock::time_point end;
@@ -121,6 +121,8 @@ FetchFigures FullFetch(const std::string& path)
 int DataPart(const std::string& which, const std::string& folder)
 {
     const std::string path = (fs::path(folder) / "db1.mdb").string();
+    // Read from the window definition before any clock starts.
+    const std::string sql = ProgramDefinitionTexts().RowQueryText();
     // The floor steps on a thread of its own, as the fetch's worker does.
     std::int64_t floorRows = 0;
     double floor = 0, floorCpu = 0;
@@ -128,7 +130,7 @@ int DataPart(const std::string& which, const std::string& folder)
         std::exception_ptr floorError;
         std::thread([&] {
             try {
-                floor = EngineFloor(path, floorRows, floorCpu);
+                floor = EngineFloor(path, sql, floorRows, floorCpu);
             } catch (...) {
                 floorError = std::current_exception();
             }
@@ -136,7 +138,7 @@ int DataPart(const std::string& which, const std::string& folder)
         if (floorError)
             std::rethrow_exception(floorError);
     }
-    const FetchFigures f = which != "floor" ? FullFetch(path) : FetchFigures{};
+    const FetchFigures f = which != "floor" ? FullFetch(path, sql) : FetchFigures{};
     std::printf("floor_s=%.6f\nfloor_cpu_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nfetch_cpu_s=%.6f\nrows=%lld\n"
                 "store_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
                 floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds, static_cast<long long>(f.rows), f.bytes,
