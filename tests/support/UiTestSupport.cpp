@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMetaEnum>
 #include <QTest>
 
 void EnsureQtApplication()
@@ -99,6 +100,11 @@ std::vector<std::string> TraceRecorder::Names(const std::string& event) const
         if (e.rfind(event + " ", 0) == 0)
             names.push_back(e.substr(event.size() + 1));
     return names;
+}
+
+const char* KeyName(Qt::Key key)
+{
+    return QMetaEnum::fromType<Qt::Key>().valueToKey(key);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)

@@ -1,6 +1,6 @@
 // What the user interface's tests share besides the common support: Qt's application, a fresh
 // application object per test, a watcher that closes modal boxes as a user would and records what
-// they showed, the life-cycle trace, and waiting on the event loop.
+// they showed, the life-cycle trace, key names for traces, and waiting on the event loop.
 #pragma once
 
 #include "tests/support/TestSupport.h"
@@ -64,6 +64,9 @@ public:
     // Only the names of one event, in order.
     std::vector<std::string> Names(const std::string& event) const;
 };
+
+// The name of a key as Qt's key enumeration spells it ("Key_PageDown"), for a test's trace.
+const char* KeyName(Qt::Key key);
 
 // Runs the event loop until done() is true or the timeout (milliseconds) passes; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);

@@ -235,7 +235,7 @@ TEST_F(AccessibleGrid, TheCurrentCellIsFocusedWhileTheViewIsAndAFocusEventFollow
         {Qt::Key_End, Qt::ControlModifier, 999, 30},
     };
     for (const auto& m : moves) {
-        SCOPED_TRACE(QTest::toString(m.key));
+        SCOPED_TRACE(KeyName(m.key));
         seenEvents.clear();
         QTest::keyClick(&view, m.key, m.mods);
         ASSERT_EQ(seenEvents.size(), 1u);
