@@ -1,5 +1,5 @@
 // The components: the apartment they need, the settings they take, their references, loading.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <thread>
 
@@ -38,8 +38,9 @@ TEST(Components, TakeTheSettingsOfTheWindowDefinition)
         EXPECT_EQ(query.CursorType(), ctKeyset);
         EXPECT_EQ(query.LockType(), ltOptimistic);
     }
-    DataModule dm(std::string(kConnectionString), /*connected=*/false);
-    EXPECT_EQ(dm.connection->ConnectionString(), kConnectionString);
+    const ProgramTexts& texts = ProgramDefinitionTexts();
+    DataModule dm(texts.connectionString, /*connected=*/false);
+    EXPECT_EQ(dm.connection->ConnectionString(), texts.connectionString);
     EXPECT_FALSE(dm.connection->LoginPrompt());
     EXPECT_EQ(dm.connection->Mode(), cmShareDenyNone);
     EXPECT_EQ(dm.connection->Provider(), "Microsoft.Jet.OLEDB.4.0");
@@ -57,7 +58,7 @@ TEST(Components, TakeTheSettingsOfTheWindowDefinition)
     EXPECT_TRUE(dm.source->Enabled());
 
     EXPECT_EQ(dm.command->Connection(), dm.connection);
-    EXPECT_EQ(dm.command->CommandText(), kCountText);
+    EXPECT_EQ(dm.command->CommandText(), texts.countText);
 }
 
 TEST(Components, RefuseSettingsTheyDoNotTake)
@@ -130,7 +131,7 @@ TEST(Components, TheConnectionOpensWhenLoadingEndsNotWhenConnectedIsRead)
     connection->SetLoading(true);
     connection->SetProperty("Connected", BooleanValue(true));
     EXPECT_FALSE(connection->Connected());
-    connection->SetProperty("ConnectionString", StringValue(std::string(kConnectionString)));
+    connection->SetProperty("ConnectionString", StringValue(ProgramDefinitionTexts().connectionString));
     EXPECT_FALSE(connection->Connected());
     std::vector<std::string> trace;
     TComponent::Trace = [&](const char* e, const std::string& n) { trace.push_back(std::string(e) + " " + n); };

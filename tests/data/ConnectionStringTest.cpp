@@ -1,6 +1,6 @@
 // The connection-string reader.
 #include "data/ConnectionString.h"
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 namespace {
 using KeyValues = std::vector<std::pair<std::string, std::string>>;

@@ -1,7 +1,7 @@
 // Opening db1.mdb: where it is looked for, and each way the open can fail.
 #include "core/ExceptionHandOver.h"
 #include "data/Database.h"
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>
 
@@ -181,7 +181,7 @@ TEST(Connection, ReportsALockHeldLongerThanTheTimeOut)
     OtherProgram other(dir / "db1.mdb");
     ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
 
-    DataModule dm(std::string(kConnectionString), /*connected=*/false);
+    DataModule dm(ProgramDefinitionTexts().connectionString, /*connected=*/false);
     std::string m = MessageOf([&] { dm.connection->Open(); });
     EXPECT_NE(m.find("is locked by another program; gave up after waiting 0.3 seconds"), std::string::npos) << m;
     ExpectLayerMessage(m);

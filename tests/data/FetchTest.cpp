@@ -1,5 +1,5 @@
 // The asynchronous fetch: notifications while rows arrive, coalescing, closing, edits, limits.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <chrono>
 #include <deque>

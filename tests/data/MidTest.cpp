@@ -1,6 +1,6 @@
 // mid(text, start, length) as the engine runs it.
 #include "data/Database.h"
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 // The notification sinks: the status conversion both ways, and the answers E_UNEXPECTED.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Whatever a person keeps in their db1.mdb: territory codes that are null, numbers, longer than
 // five characters or not ASCII; further columns of other types; and a file that another program
 // changes between the count and the fetch.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>
 

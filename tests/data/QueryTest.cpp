@@ -1,5 +1,5 @@
 // What the two statements return: the count, and the cube with every column.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <map>
 #include <set>

@@ -2,7 +2,7 @@
 // (checked against a plain list), and the row query's editing, inserting and deleting on top of
 // it, before, during and after a fetch.
 #include "data/RecordOverlay.h"
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <random>
 #include <set>

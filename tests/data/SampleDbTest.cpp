@@ -1,5 +1,6 @@
 // make-sample-db: the rows it writes, and how it treats an existing file.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
+#include "tools/SampleDb.h"
 
 #include <sqlite3.h>
 

@@ -1,12 +1,13 @@
-// The connection string and the two statement texts, byte for byte.
+// The connection string and the two statement texts, byte for byte, as program/Unit1.dfm stores them.
 #include "data/ConnectionString.h"
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <regex>
 
 TEST(Statements, ConnectionStringIsTheEighteenFieldsJoinedBySemicolons)
 {
-    EXPECT_EQ(kConnectionString.size(), 547u);
+    const std::string& connectionString = ProgramDefinitionTexts().connectionString;
+    EXPECT_EQ(connectionString.size(), 547u);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Provider", "Microsoft.Jet.OLEDB.4.0"},
         {"User ID", "Admin"},
@@ -30,10 +31,10 @@ TEST(Statements, ConnectionStringIsTheEighteenFieldsJoinedBySemicolons)
     std::string joined;
     for (const auto& [key, value] : expected)
         joined += (joined.empty() ? "" : ";") + key + "=" + value;
-    EXPECT_EQ(kConnectionString, joined);
+    EXPECT_EQ(connectionString, joined);
 
     // And the reader gives the same fields back, the empty ones as empty values.
-    ConnectionStringFields fields = ParseConnectionString(kConnectionString);
+    ConnectionStringFields fields = ParseConnectionString(connectionString);
     ASSERT_EQ(fields.Items().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(fields.Items()[i].key, expected[i].first);
@@ -43,9 +44,10 @@ TEST(Statements, ConnectionStringIsTheEighteenFieldsJoinedBySemicolons)
 
 TEST(Statements, RowQueryLinesFollowTheirLayout)
 {
-    ASSERT_EQ(kRowQueryLines.size(), 10u);
+    const std::vector<std::string>& lines = ProgramDefinitionTexts().rowQueryLines;
+    ASSERT_EQ(lines.size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) {
-        std::string_view line = kRowQueryLines[i];
+        std::string_view line = lines[i];
         SCOPED_TRACE("line " + std::to_string(i + 1));
         EXPECT_NE(line.back(), ' ');
         if (i < 8) {
@@ -57,15 +59,15 @@ TEST(Statements, RowQueryLinesFollowTheirLayout)
             EXPECT_NE(line[10], ' ');
         }
     }
-    EXPECT_EQ(kRowQueryLines[8].size(), 32u);
-    EXPECT_EQ(kRowQueryLines[9], "from employeeterritories A, employeeterritories b, employeeterritories C");
-    EXPECT_EQ(kRowQueryLines[9].size(), 72u);
-    EXPECT_EQ(kRowQueryLines[0].substr(0, 10), "select *, ");
+    EXPECT_EQ(lines[8].size(), 32u);
+    EXPECT_EQ(lines[9], "from employeeterritories A, employeeterritories b, employeeterritories C");
+    EXPECT_EQ(lines[9].size(), 72u);
+    EXPECT_EQ(lines[0].substr(0, 10), "select *, ");
 }
 
 TEST(Statements, RowQueryTakesTheTwentyFiveSubstringsInOrder)
 {
-    const std::string text = RowQueryText();
+    const std::string text = ProgramDefinitionTexts().RowQueryText();
     EXPECT_EQ(text.size(), 772u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 
@@ -88,14 +90,16 @@ TEST(Statements, RowQueryTakesTheTwentyFiveSubstringsInOrder)
 
 TEST(Statements, CountTextIsTwoLinesWithoutAFinalLineBreak)
 {
-    EXPECT_EQ(kCountText.size(), 100u);
-    EXPECT_EQ(kCountText, "select count(A.EmployeeID)\r\n"
+    const std::string& countText = ProgramDefinitionTexts().countText;
+    EXPECT_EQ(countText.size(), 100u);
+    EXPECT_EQ(countText, "select count(A.EmployeeID)\r\n"
                           "from employeeterritories A, employeeterritories b, employeeterritories C");
 }
 
 TEST(Statements, QueryJoinsItsSqlLinesIntoTheCommandText)
 {
-    DataModule dm(std::string(kConnectionString), /*connected=*/false);
-    EXPECT_EQ(dm.query->SourceText(), RowQueryText());
-    EXPECT_EQ(dm.command->CommandText(), kCountText);
+    const ProgramTexts& texts = ProgramDefinitionTexts();
+    DataModule dm(texts.connectionString, /*connected=*/false);
+    EXPECT_EQ(dm.query->SourceText(), texts.RowQueryText());
+    EXPECT_EQ(dm.command->CommandText(), texts.countText);
 }

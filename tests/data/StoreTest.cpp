@@ -1,7 +1,7 @@
 // The client-side store: codes that widen, plain columns, values of every kind, the memory limit,
 // and a reader that runs beside the writer.
 #include "data/ColumnStore.h"
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <cmath>
 #include <random>

@@ -1,5 +1,5 @@
 // The conversion of a variant to a 32-bit integer, and the text the grid shows.
-#include "tests/data/TestSupport.h"
+#include "tests/support/DataTestSupport.h"
 
 #include <cmath>
 #include <limits>

@@ -4,6 +4,7 @@
 // them kept than a few screens' worth; the state of cells in and out of sight; the selection.
 #include "gridview/GridAccessible.h"
 #include "gridview/GridView.h"
+#include "tests/gridview/KeyName.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>
@@ -237,7 +238,7 @@ TEST_F(AccessibleGrid, TheCurrentCellIsFocusedWhileTheViewIsAndAFocusEventFollow
         {Qt::Key_End, Qt::ControlModifier, 999, 30},
     };
     for (const auto& m : moves) {
-        SCOPED_TRACE(QTest::toString(m.key));
+        SCOPED_TRACE(KeyName(m.key));
         seenEvents.clear();
         QTest::keyClick(&view, m.key, m.mods);
         ASSERT_EQ(seenEvents.size(), 1u);

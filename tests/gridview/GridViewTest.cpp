@@ -2,6 +2,7 @@
 // two billion rows, rows arriving while the user looks elsewhere, an editor that follows its cell,
 // and the titles and indicator column lined up with the rows.
 #include "gridview/GridView.h"
+#include "tests/gridview/KeyName.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -111,7 +112,7 @@ TEST_F(TallGrid, KeysMoveTheCurrentCellAsInAnyGridAndKeepItInSight)
         {Qt::Key_PageUp, {}, 2, 2, 0, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(QTest::toString(c.key) + std::string(" from ") + std::to_string(c.row) + "," +
+        SCOPED_TRACE(KeyName(c.key) + std::string(" from ") + std::to_string(c.row) + "," +
                      std::to_string(c.column));
         view.setCurrentIndex(Cell(c.row, c.column));
         QTest::keyClick(&view, c.key, c.mods);

@@ -4,7 +4,7 @@
 #include "core/MainThreadQueue.h"
 #include "core/Errors.h"
 #include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,11 +23,11 @@ class ApplicationObject : public UiTest {
 protected:
     void CreateMainWindow()
     {
-        WriteSampleDb(dir.Path(), 3);
+        WriteSample(dir / "db1.mdb", 3);
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
     }
-    TempWorkDir dir;
+    TempDir dir;
 };
 
 } // namespace

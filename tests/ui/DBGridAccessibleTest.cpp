@@ -4,7 +4,7 @@
 
 #include "ui/Application.h"
 #include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QAccessible>
 
@@ -18,8 +18,8 @@ class DBGridAccessible : public UiTest {};
 
 TEST_F(DBGridAccessible, TheMainWindowsGridAnswersAsATableOfItsFields)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 2); // 8 rows of 31 columns
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 2); // 8 rows of 31 columns
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
     Form1->OnClosed = nullptr;

@@ -7,7 +7,7 @@
 #include "gridview/GridView.h"
 #include "ui/Form.h"
 #include "core/Errors.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QHeaderView>
 #include <QImage>

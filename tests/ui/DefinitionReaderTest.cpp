@@ -7,7 +7,7 @@
 #include "ui/Form.h"
 #include "ui/Button.h"
 #include "core/Errors.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 // are in, and while a large one is still arriving. Nothing of it ever reaches db1.mdb.
 #include "ui/Application.h"
 #include "gridview/GridView.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 #include "program/Unit1.h"
 
 #include <QAbstractButton>
@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,18 +27,12 @@ namespace {
 const QString kCompletionText = QString::fromUtf8("資料已捉完!!");
 const QString kDeleteQuestion = "Delete record?";
 
-std::string FileBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class GridEditing : public UiTest {
 protected:
     // The main window over a sample of tableRows rows, shown and active, the focus in the grid.
     void CreateMainWindow(int tableRows)
     {
-        WriteSampleDb(dir.Path(), tableRows);
+        WriteSample(dir / "db1.mdb", tableRows);
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
         Form1->OnClosed = nullptr;
@@ -130,7 +122,7 @@ protected:
         return focus == grid || grid->isAncestorOf(focus);
     }
 
-    TempWorkDir dir;
+    TempDir dir;
     GridView* grid = nullptr;
     QAbstractItemModel* model = nullptr;
     bool completed = false;

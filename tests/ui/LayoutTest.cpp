@@ -4,7 +4,7 @@
 #include "ui/Application.h"
 #include "core/Apartment.h"
 #include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QPushButton>
 
@@ -75,11 +75,11 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        WriteSampleDb(dir.Path(), 3);
+        WriteSample(dir / "db1.mdb", 3);
         Application->CreateForm(Form1);
         Form1->OnClosed = nullptr;
     }
-    TempWorkDir dir;
+    TempDir dir;
 };
 
 TEST_F(MainWindowLayout, FollowsEveryResize)
@@ -133,8 +133,8 @@ TEST(MainWindowScaling, AtAnotherResolutionTheWindowFollowsItsScaledTextHeight)
     Application->InitProc = [] { CoInitialize(nullptr); };
     Application->Initialize();
     {
-        TempWorkDir dir;
-        WriteSampleDb(dir.Path(), 3);
+        TempDir dir;
+        WriteSample(dir / "db1.mdb", 3);
         Application->CreateForm(Form1);
     }
     TForm::ScreenPixelsPerInch = screen;

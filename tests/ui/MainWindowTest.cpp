@@ -3,9 +3,8 @@
 #include "ui/Application.h"
 #include "gridview/GridView.h"
 #include "core/Apartment.h"
-#include "data/Statements.h"
 #include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -32,8 +31,8 @@ protected:
 
 TEST_F(MainWindow, VisibleControlsTakeTheirDefinedSettings)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     CreateMainWindow();
 
     QWidget* window = Form1->Widget();
@@ -105,8 +104,8 @@ TEST_F(MainWindow, VisibleControlsTakeTheirDefinedSettings)
 
 TEST_F(MainWindow, DataComponentsTakeTheirDefinedSettingsAndTexts)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     CreateMainWindow();
 
     // Every published reference names the component of the same name.
@@ -124,8 +123,10 @@ TEST_F(MainWindow, DataComponentsTakeTheirDefinedSettingsAndTexts)
         EXPECT_EQ(Form1->FindComponent(name), component);
     }
 
+    // The texts as program/Unit1.dfm stores them, read apart from the window.
+    const ProgramTexts& texts = ProgramDefinitionTexts();
     TADOConnection* c = Form1->ADOConnection1;
-    EXPECT_EQ(c->ConnectionString(), kConnectionString);
+    EXPECT_EQ(c->ConnectionString(), texts.connectionString);
     EXPECT_EQ(c->ConnectionString().size(), 547u);
     EXPECT_FALSE(c->LoginPrompt());
     EXPECT_EQ(c->Mode(), cmShareDenyNone);
@@ -140,10 +141,10 @@ TEST_F(MainWindow, DataComponentsTakeTheirDefinedSettingsAndTexts)
     EXPECT_TRUE(q->OnFetchComplete);
     EXPECT_TRUE(q->ExecuteOptions().Empty());
     EXPECT_FALSE(q->Active());
-    ASSERT_EQ(q->SQL().size(), kRowQueryLines.size());
-    for (std::size_t i = 0; i < kRowQueryLines.size(); ++i)
-        EXPECT_EQ(q->SQL()[i], kRowQueryLines[i]) << "line " << i + 1;
-    EXPECT_EQ(q->SourceText(), RowQueryText());
+    ASSERT_EQ(q->SQL().size(), texts.rowQueryLines.size());
+    for (std::size_t i = 0; i < texts.rowQueryLines.size(); ++i)
+        EXPECT_EQ(q->SQL()[i], texts.rowQueryLines[i]) << "line " << i + 1;
+    EXPECT_EQ(q->SourceText(), texts.RowQueryText());
     EXPECT_EQ(q->SourceText().size(), 772u);
 
     EXPECT_EQ(Form1->DataSource1->DataSet(), q);
@@ -151,14 +152,14 @@ TEST_F(MainWindow, DataComponentsTakeTheirDefinedSettingsAndTexts)
 
     TADOCommand* count = Form1->ADOCommand1;
     EXPECT_EQ(count->Connection(), c);
-    EXPECT_EQ(count->CommandText(), kCountText);
+    EXPECT_EQ(count->CommandText(), texts.countText);
     EXPECT_EQ(count->CommandText().size(), 100u);
 }
 
 TEST_F(MainWindow, CreatedInDefinitionOrderLoadedWindowFirstDestroyedControlsFirst)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     TraceRecorder trace;
     CreateMainWindow();
     delete Form1;
@@ -177,7 +178,7 @@ TEST_F(MainWindow, CreatedInDefinitionOrderLoadedWindowFirstDestroyedControlsFir
 
 TEST_F(MainWindow, WithoutTheDatabaseOneErrorBoxComesBeforeTheWindowAndLoadingGoesOn)
 {
-    TempWorkDir dir; // no db1.mdb here
+    TempDir dir; // no db1.mdb here
     BoxCloser closer;
     CreateMainWindow();
 
@@ -204,8 +205,8 @@ TEST_F(MainWindow, WithoutTheDatabaseOneErrorBoxComesBeforeTheWindowAndLoadingGo
 
 TEST_F(MainWindow, WithTheDatabaseNoBoxAndTheConnectionIsOpen)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     BoxCloser closer;
     CreateMainWindow();
     EXPECT_TRUE(closer.boxes.empty());
@@ -214,8 +215,8 @@ TEST_F(MainWindow, WithTheDatabaseNoBoxAndTheConnectionIsOpen)
 
 TEST_F(MainWindow, WithoutTheApartmentConstructionFailsAndLeavesNothingBehind)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
     CoUninitialize(); // as if the data-access library could not create its objects
     TraceRecorder trace;
@@ -238,8 +239,8 @@ TEST_F(MainWindow, WithoutTheApartmentConstructionFailsAndLeavesNothingBehind)
 
 TEST_F(MainWindow, FocusStartsInTheGridAndTabRunsGridOpenStop)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     CreateMainWindow();
     QWidget* window = Form1->Widget();
     QWidget* grid = Form1->DBGrid1->Widget();
@@ -270,8 +271,8 @@ TEST_F(MainWindow, FocusStartsInTheGridAndTabRunsGridOpenStop)
 
 TEST_F(MainWindow, TabMovesBetweenCellsWhileRowsAreShownAndNeverLeavesTheGrid)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 2); // 8 rows of 31 columns
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 2); // 8 rows of 31 columns
     CreateMainWindow();
     BoxCloser closer; // the end of the fetch is announced in a box
     Form1->ADOQuery1->Open(); // all rows in before it returns

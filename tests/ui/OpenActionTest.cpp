@@ -3,7 +3,7 @@
 // is answered with the cancel status, and a modal box says when all rows are in. Real widgets,
 // real modal boxes closed as a user would.
 #include "ui/Application.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 #include "program/Unit1.h"
 
 #include <QAbstractItemModel>
@@ -12,8 +12,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -55,23 +53,12 @@ protected:
     std::vector<int> progressSeen;
 };
 
-void Exec(const std::filesystem::path& db, const std::string& sql)
-{
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    char* err = nullptr;
-    const int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
-    EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(h);
-}
-
 } // namespace
 
 TEST_F(OpenAction, APressCountsFetchesEveryRowAndAnnouncesTheEnd)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     CreateMainWindow();
     Form1->Widget()->show();
 
@@ -130,8 +117,8 @@ TEST_F(OpenAction, APressCountsFetchesEveryRowAndAnnouncesTheEnd)
 
 TEST_F(OpenAction, ASecondPressDuringAFetchStartsOverAndOnlyTheNewFetchReports)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 70); // 343,000 rows: long enough to press again while it runs
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 70); // 343,000 rows: long enough to press again while it runs
     CreateMainWindow();
     Form1->Widget()->show();
     BoxCloser closer;
@@ -167,8 +154,8 @@ TEST_F(OpenAction, ASecondPressDuringAFetchStartsOverAndOnlyTheNewFetchReports)
 
 TEST_F(OpenAction, APressAfterTheEndCountsAndFetchesAgain)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 4);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 4);
     CreateMainWindow();
     Form1->Widget()->show();
     BoxCloser closer;
@@ -207,8 +194,8 @@ class CountOutcome : public OpenAction, public ::testing::WithParamInterface<Cou
 TEST_P(CountOutcome, SetsTheMaximumOrLeavesEverythingAsItWas)
 {
     const CountCase& c = GetParam();
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 3);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
     CreateMainWindow();
     Form1->Widget()->show();
     Form1->ADOCommand1->SetCommandText(c.countText);
@@ -248,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OpenAction, WithoutTheDatabaseTheCountFailsUntilTheFileIsThere)
 {
-    TempWorkDir dir;
+    TempDir dir;
     BoxCloser closer;
     CreateMainWindow(); // the failed open at load: one box
     ASSERT_TRUE(WaitUntil([&] { return closer.boxes.size() == 1; }));
@@ -262,7 +249,7 @@ TEST_F(OpenAction, WithoutTheDatabaseTheCountFailsUntilTheFileIsThere)
     EXPECT_FALSE(Form1->ADOQuery1->Active());
 
     // Once the file is in place, the next press connects and runs both statements.
-    WriteSampleDb(dir.Path(), 2);
+    WriteSample(dir / "db1.mdb", 2);
     PressOpen();
     ASSERT_TRUE(WaitUntil([&] { return closer.boxes.size() == 3; }));
     EXPECT_EQ(closer.boxes[2].text, kCompletionText);
@@ -272,9 +259,9 @@ TEST_F(OpenAction, WithoutTheDatabaseTheCountFailsUntilTheFileIsThere)
 
 TEST_F(OpenAction, AFailedOpenIsShownOnceWithTheNewMaximumAndTheQueryClosed)
 {
-    TempWorkDir dir;
+    TempDir dir;
     // The count needs only EmployeeID; the row query also cuts TerritoryID.
-    Exec(dir.Path() / "db1.mdb", "create table employeeterritories(EmployeeID integer);"
+    RunSql(dir / "db1.mdb", "create table employeeterritories(EmployeeID integer);"
                                  "insert into employeeterritories values (1), (2);");
     CreateMainWindow();
     Form1->Widget()->show();
@@ -294,8 +281,8 @@ TEST_F(OpenAction, AFailedOpenIsShownOnceWithTheNewMaximumAndTheQueryClosed)
 
 TEST_F(OpenAction, AFetchEndingInAnErrorShowsTheErrorNotTheCompletionText)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 40); // 64,000 rows; the store may hold far fewer
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 40); // 64,000 rows; the store may hold far fewer
     CreateMainWindow();
     Form1->Widget()->show();
     const std::size_t limitBefore = TCustomADODataSet::StoreMemoryLimit();
@@ -321,8 +308,8 @@ TEST_F(OpenAction, AFetchEndingInAnErrorShowsTheErrorNotTheCompletionText)
 
 TEST_F(OpenAction, StopChangesNothingBeforeDuringOrAfterAFetch)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 50);
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 50);
     CreateMainWindow();
     Form1->Widget()->show();
     BoxCloser closer;

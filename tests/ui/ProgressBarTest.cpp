@@ -2,7 +2,7 @@
 // begins.
 #include "ui/ProgressBar.h"
 #include "core/Errors.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QImage>
 #include <QProgressBar>

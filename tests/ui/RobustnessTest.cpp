@@ -3,7 +3,7 @@
 #include "ui/Application.h"
 #include "ui/CellText.h"
 #include "ui/DataGrid.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 #include "program/Unit1.h"
 
 #include <QAbstractItemModel>
@@ -12,28 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
-#include <fstream>
-#include <iterator>
 #include <string>
-
-namespace {
-
-std::string FileBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-} // namespace
 
 class Robustness : public UiTest {};
 
 TEST_F(Robustness, FiftyPressesDuringFetchesEndInOneCompleteFetchAndAnUnchangedFile)
 {
-    TempWorkDir dir;
-    WriteSampleDb(dir.Path(), 60); // 216,000 rows
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 60); // 216,000 rows
     const std::string before = FileBytes(dir.Path() / "db1.mdb");
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
@@ -90,19 +76,12 @@ TEST(CellDisplay, LongAndMultiLineTextShowsItsBeginningAndIsMarkedAsCut)
 
 TEST_F(Robustness, FurtherColumnsOfOtherTypesShowSensiblyAndEditWhole)
 {
-    TempWorkDir dir;
+    TempDir dir;
     const std::string notes = "line one\nline two";
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((dir.Path() / "db1.mdb").c_str(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h,
-                               "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
-                               " Photo BLOB, Notes TEXT);"
-                               "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', 'line one' || char(10) || 'line two')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(h);
-    }
+    RunSql(dir / "db1.mdb",
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
+           " Photo BLOB, Notes TEXT);"
+           "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', 'line one' || char(10) || 'line two')");
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
     Form1->OnClosed = nullptr;

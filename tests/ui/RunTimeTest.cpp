@@ -8,7 +8,7 @@
 #include "app/RunTime.h"
 #include "core/Errors.h"
 #include "program/Unit1.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -71,8 +71,8 @@ TEST(RunTime, AMainWindowThatCannotBeBuiltEndsTheProgramWithTheFatalBoxAndExitCo
 {
     EXPECT_EXIT(
         {
-            TempWorkDir dir;
-            WriteSampleDb(dir.Path(), 3);
+            TempDir dir;
+            WriteSample(dir / "db1.mdb", 3);
             int exitCode = 0;
             std::string report;
             {
@@ -132,7 +132,7 @@ TEST(RunTime, WithoutTheDatabaseTheErrorBoxComesFirstThenTheWindowAndTheExitCode
 {
     EXPECT_EXIT(
         {
-            TempWorkDir dir; // no db1.mdb
+            TempDir dir; // no db1.mdb
             int exitCode = 1;
             std::string log;
             {
@@ -154,8 +154,8 @@ TEST(RunTime, ANormalRunShowsNoBoxAndEndsWithExitCode0WhenTheWindowCloses)
 {
     EXPECT_EXIT(
         {
-            TempWorkDir dir;
-            WriteSampleDb(dir.Path(), 3);
+            TempDir dir;
+            WriteSample(dir / "db1.mdb", 3);
             int exitCode = 1;
             std::string log;
             {
@@ -175,8 +175,8 @@ TEST(RunTime, ClosingWhileRowsAreStillBeingFetchedEndsWithExitCode0)
 {
     EXPECT_EXIT(
         {
-            TempWorkDir dir;
-            WriteSampleDb(dir.Path(), 120); // 1,728,000 rows
+            TempDir dir;
+            WriteSample(dir / "db1.mdb", 120); // 1,728,000 rows
             int exitCode = 1;
             bool fetchingAtClose = false;
             {

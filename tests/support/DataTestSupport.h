@@ -1,7 +1,9 @@
-// What the data layer's tests share: a temporary folder that a test works in, sample databases,
-// the four data components set up as the main window's definition sets them up, a recorder of
-// fetch notifications, and a hand-pumped main-thread queue.
+// What the data layer's tests share besides the common support: the four data components set up
+// as the main window's definition sets them up, a recorder of fetch notifications, and a
+// hand-pumped main-thread queue.
 #pragma once
+
+#include "tests/support/TestSupport.h"
 
 #include "data/ADOCommand.h"
 #include "data/ADOConnection.h"
@@ -10,20 +12,15 @@
 #include "data/DataSource.h"
 #include "data/JetProvider.h"
 #include "core/MainThreadQueue.h"
-#include "tools/SampleDb.h"
-#include "data/Statements.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 // How gtest shows a variant in a failure.
 inline void PrintTo(const Variant& v, std::ostream* os)
@@ -33,32 +30,6 @@ inline void PrintTo(const Variant& v, std::ostream* os)
     const std::string text = v.DisplayText();
     *os << types[static_cast<int>(v.type())] << "(" << text.substr(0, 60) << (text.size() > 60 ? "...)" : ")");
 }
-
-// A fresh folder under the system's temporary folder, made the current directory for the test's
-// duration and removed afterwards.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const fs::path& Path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-    fs::path previous_;
-};
-
-// db1.mdb (or path) with n generated rows, k of them with a NULL EmployeeID.
-void WriteSample(const fs::path& path, std::int64_t rows, std::int64_t nullEmployees = 0);
-// Runs SQL on a read-write connection to path (creating the file).
-void RunSql(const fs::path& path, const std::string& sql);
-// The file's bytes, for before-and-after comparisons.
-std::string FileBytes(const fs::path& path);
-std::uint64_t Checksum(const std::string& bytes);
-
-// The message of the EOleException (or other Exception) that fn throws; fails the test and returns
-// "" when it throws nothing.
-std::string MessageOf(const std::function<void()>& fn);
 
 // Installs a hand-pumped main-thread queue for the test's duration.
 class QueueScope {
@@ -82,7 +53,7 @@ public:
 // definition stores, read as the definition reader reads them: created in order, their settings
 // taken through SetProperty, references bound, then Loaded.
 struct DataModule {
-    explicit DataModule(std::string connectionString = std::string(kConnectionString), bool connected = true);
+    explicit DataModule(std::string connectionString = ProgramDefinitionTexts().connectionString, bool connected = true);
     TestRoot root;
     TADOConnection* connection = nullptr;
     TADOQuery* query = nullptr;

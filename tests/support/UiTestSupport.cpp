@@ -1,19 +1,16 @@
-// Shared test support for the user interface's tests.
-#include "tests/ui/UiTestSupport.h"
+// Qt's application, the application object per test, the box closer and the life-cycle trace.
+#include "tests/support/UiTestSupport.h"
 
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
 #include "core/Component.h"
 #include "app/ComInitialization.h"
-#include "tools/SampleDb.h"
 #include "program/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-
-#include <random>
 
 void EnsureQtApplication()
 {
@@ -103,31 +100,6 @@ std::vector<std::string> TraceRecorder::Names(const std::string& event) const
         if (e.rfind(event + " ", 0) == 0)
             names.push_back(e.substr(event.size() + 1));
     return names;
-}
-
-TempWorkDir::TempWorkDir()
-{
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("gl-ui-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-}
-
-TempWorkDir::~TempWorkDir()
-{
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(dir_, ec);
-}
-
-void WriteSampleDb(const std::filesystem::path& folder, int rows)
-{
-    SampleDbOptions options;
-    options.rows = rows;
-    options.path = (folder / "db1.mdb").string();
-    options.force = true;
-    MakeSampleDb(options);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)

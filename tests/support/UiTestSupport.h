@@ -1,7 +1,9 @@
-// What the user interface's tests share: Qt's application, a fresh application object per test,
-// a watcher that closes modal boxes as a user would and records what they showed, the life-cycle
-// trace, and temporary folders with or without a sample database.
+// What the user interface's tests share besides the common support: Qt's application, a fresh
+// application object per test, a watcher that closes modal boxes as a user would and records what
+// they showed, the life-cycle trace, key names for traces, and waiting on the event loop.
 #pragma once
+
+#include "tests/support/TestSupport.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -10,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,21 +64,6 @@ public:
     // Only the names of one event, in order.
     std::vector<std::string> Names(const std::string& event) const;
 };
-
-// A fresh temporary folder, made the current directory while the object lives.
-class TempWorkDir {
-public:
-    TempWorkDir();
-    ~TempWorkDir();
-    const std::filesystem::path& Path() const { return dir_; }
-
-private:
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
-};
-
-// Writes a sample db1.mdb with the given number of rows into folder.
-void WriteSampleDb(const std::filesystem::path& folder, int rows);
 
 // Runs the event loop until done() is true or the timeout (milliseconds) passes; returns done().
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);

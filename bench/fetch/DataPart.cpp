@@ -1,0 +1,148 @@
+// The data part: the engine floor and the asynchronous fetch, measured without any window.
+#include "bench/fetch/DataPart.h"
+
+#include "bench/fetch/Measure.h"
+#include "core/MainThreadQueue.h"
+#include "data/Recordset.h"
+#include "data/AsyncFetch.h"
+#include "data/Database.h"
+#include "data/Statement.h"
+#include "tests/support/ProgramTexts.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Steps the row query to its end reading every column as the fetch reads it; stores nothing.
+double EngineFloor(const std::string& path, const std::string& sql, std::int64_t& rows, double& cpuSeconds)
+{
+    const auto start = Clock::now();
+    const double startCpu = ThreadCpuMs();
+    auto db = Database::Open(path);
+    Statement statement(*db, sql);
+    sqlite3_stmt* stmt = statement.Handle();
+    const int columns = sqlite3_column_count(stmt);
+    std::uint64_t sink = 0;
+    rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                sink += static_cast<std::uint64_t>(sqlite3_column_int64(stmt, i));
+                break;
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(stmt, i);
+                std::uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                sink += bits;
+                break;
+            }
+            case SQLITE_TEXT: {
+                const unsigned char* p = sqlite3_column_text(stmt, i);
+                const int n = sqlite3_column_bytes(stmt, i);
+                sink += static_cast<std::uint64_t>(n) + (n > 0 ? p[0] : 0);
+                break;
+            }
+            case SQLITE_BLOB: {
+                const void* p = sqlite3_column_blob(stmt, i);
+                const int n = sqlite3_column_bytes(stmt, i);
+                sink += static_cast<std::uint64_t>(n) + (p != nullptr);
+                break;
+            }
+            default:
+                ++sink;
+                break;
+            }
+        }
+        ++rows;
+    }
+    if (rc != SQLITE_DONE)
+        db->Fail(rc);
+    const double seconds = Seconds(Clock::now() - start);
+    cpuSeconds = (ThreadCpuMs() - startCpu) / 1e3;
+    if (sink == 1) // never: keeps the reads from being optimised away
+        std::fputc(' ', stderr);
+    return seconds;
+}
+
+// The asynchronous fetch as the row query's open starts it: its own connection, the statement
+// prepared, the worker started; done when the completion notification runs.
+struct FetchFigures {
+    double seconds = 0;
+    double cpuSeconds = 0; // of the whole process meanwhile: the worker and the pumping thread
+    std::int64_t rows = 0;
+    std::size_t bytes = 0;
+    bool error = false;
+};
+
+FetchFigures FullFetch(const std::string& path, const std::string& sql)
+{
+    ManualMainThreadQueue queue;
+    FetchFigures f;
+    const auto start = Clock::now();
+    const double startCpu = ProcessCpuSeconds();
+    auto db = Database::Open(path);
+    auto statement = std::make_unique<Statement>(*db, sql);
+    auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, 0);
+    bool complete = false;
+    Clock::time_point end;
+    FetchState::Handlers handlers;
+    handlers.progress = [](FetchState&, std::int64_t) {};
+    handlers.complete = [&](FetchState& state, const Error* error) {
+        end = Clock::now();
+        f.cpuSeconds = ProcessCpuSeconds() - startCpu;
+        complete = true;
+        f.error = error != nullptr;
+        if (error)
+            std::fprintf(stderr, "fetch: the fetch ended in error: %s\n", error->Description.c_str());
+    };
+    fetch->Start(std::move(handlers));
+    while (!complete)
+        queue.WaitAndPump(100);
+    f.seconds = Seconds(end - start);
+    f.rows = fetch->Store().Count();
+    f.bytes = fetch->Store().BytesUsed();
+    fetch->Close();
+    return f;
+}
+
+} // namespace
+
+int DataPart(const std::string& which, const std::string& folder)
+{
+    const std::string path = (fs::path(folder) / "db1.mdb").string();
+    // Read from the window definition before any clock starts.
+    const std::string sql = ProgramDefinitionTexts().RowQueryText();
+    // The floor steps on a thread of its own, as the fetch's worker does.
+    std::int64_t floorRows = 0;
+    double floor = 0, floorCpu = 0;
+    if (which != "fetch") {
+        std::exception_ptr floorError;
+        std::thread([&] {
+            try {
+                floor = EngineFloor(path, sql, floorRows, floorCpu);
+            } catch (...) {
+                floorError = std::current_exception();
+            }
+        }).join();
+        if (floorError)
+            std::rethrow_exception(floorError);
+    }
+    const FetchFigures f = which != "floor" ? FullFetch(path, sql) : FetchFigures{};
+    std::printf("floor_s=%.6f\nfloor_cpu_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nfetch_cpu_s=%.6f\nrows=%lld\n"
+                "store_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
+                floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds, static_cast<long long>(f.rows), f.bytes,
+                f.error ? 1 : 0, PeakResidentKiB());
+    return 0;
+}

@@ -1,0 +1,182 @@
+// The window part: the program's own main window fetching, its user-interface thread timed.
+#include "bench/fetch/WindowPart.h"
+
+#include "app/RunTime.h"
+#include "bench/fetch/Measure.h"
+#include "data/ADOQuery.h"
+#include "program/Unit1.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+struct WindowFigures {
+    bool opened = false;
+    bool viaClick = false;
+    Clock::time_point openReturned;
+    std::optional<Clock::time_point> firstRow;
+    std::optional<Clock::time_point> complete;
+    double clickMs = 0;
+    double worstLateMs = 0;
+    double worstBusyMs = 0; // the user-interface thread's own processor time in the worst gap
+    int ticks = 0;
+    bool boxSeen = false;
+    std::int64_t rows = 0;
+    std::string failure;
+};
+
+} // namespace
+
+int WindowPart(const std::string& folder, char* argv0)
+{
+    if (::chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "fetch: cannot enter %s\n", folder.c_str());
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char* argv[] = {argv0, nullptr};
+    WindowFigures w;
+    // A thread that only sleeps 1 ms at a time, as a witness: when it too wakes late, the whole
+    // process was held up (the machine busy with other work), not the user-interface thread alone.
+    std::atomic<bool> watching{false}, stop{false};
+    std::atomic<double> pauseMs{0};
+    std::thread witness([&] {
+        while (!stop.load()) {
+            const auto before = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double late = Millis(Clock::now() - before) - 1.0;
+            if (watching.load() && late > pauseMs.load())
+                pauseMs.store(late);
+        }
+    });
+    const int code = RunTime(1, argv).Run([&] {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        TADOQuery* query = Form1->ADOQuery1;
+        QAbstractItemModel* model = Form1->DBGrid1->Model();
+
+        auto sawRows = [&] {
+            if (w.opened && !w.firstRow && model->rowCount() > 0)
+                w.firstRow = Clock::now();
+        };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, sawRows);
+        QObject::connect(model, &QAbstractItemModel::modelReset, sawRows);
+
+        // The completion: noted as it arrives, before the program's own handler shows its box.
+        TRecordsetEvent programs = query->OnFetchComplete;
+        query->OnFetchComplete = [&, programs](TCustomADODataSet* ds, const Error* error, TEventStatus& status) {
+            if (!w.complete)
+                w.complete = Clock::now();
+            watching.store(false);
+            w.rows = ds->RecordCount();
+            if (error)
+                w.failure = "the fetch ended in error: " + error->Description;
+            if (programs)
+                programs(ds, error, status);
+            Application->Terminate();
+        };
+
+        // A fine timer: how late each tick comes while the rows arrive.
+        QTimer fine;
+        fine.setTimerType(Qt::PreciseTimer);
+        fine.setInterval(1);
+        Clock::time_point last;
+        double lastCpu = 0;
+        const bool trace = std::getenv("FETCH_TRACE") != nullptr;
+        QObject::connect(&fine, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            const double cpu = ThreadCpuMs();
+            if (w.opened && !w.complete) {
+                if (w.ticks > 0) {
+                    const double late = Millis(now - last) - 1.0;
+                    const double busy = cpu - lastCpu;
+                    w.worstLateMs = std::max(w.worstLateMs, late);
+                    w.worstBusyMs = std::max(w.worstBusyMs, busy);
+                    if (late > 10 && trace)
+                        std::fprintf(stderr, "fetch: a tick %.1f ms late (%.1f ms of it working) %.3f s after the open, "
+                                             "%d rows in the grid\n",
+                                     late, busy, Seconds(now - w.openReturned), model->rowCount());
+                }
+                ++w.ticks;
+            }
+            last = now;
+            lastCpu = cpu;
+            sawRows();
+        });
+
+        // The completion box, closed as a user would close it.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !w.complete)
+                return;
+            w.boxSeen = true;
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->escapeButton())
+                box->escapeButton()->click();
+            else
+                modal->close();
+        });
+
+        // Open once the window has been shown and painted.
+        QTimer::singleShot(200, [&] {
+            fine.start();
+            closer.start();
+            const auto clickStart = Clock::now();
+            try {
+                Form1->Button1Click(nullptr);
+                w.viaClick = query->Active();
+                if (!query->Active()) {
+                    query->SetExecuteOptions(TExecuteOptions{eoAsyncFetchNonBlocking});
+                    query->Open();
+                }
+            } catch (const std::exception& e) {
+                w.failure = std::string("the open failed: ") + e.what();
+                Application->Terminate();
+                return;
+            }
+            w.openReturned = Clock::now();
+            w.clickMs = Millis(w.openReturned - clickStart);
+            w.opened = true;
+            watching.store(true);
+            sawRows();
+        });
+        // A fetch that never completes ends the run.
+        QTimer::singleShot(std::chrono::minutes(10), [&] {
+            w.failure = "no completion within 10 minutes";
+            Application->Terminate();
+        });
+        Application->Run();
+    });
+    stop.store(true);
+    witness.join();
+    if (code != 0 || !w.failure.empty() || !w.complete) {
+        std::fprintf(stderr, "fetch: window part: %s\n", w.failure.empty() ? "did not complete" : w.failure.c_str());
+        return 1;
+    }
+    std::printf("open=%s\nclick_ms=%.3f\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
+                "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
+                w.viaClick ? "click" : "direct", w.clickMs, w.worstLateMs, w.worstBusyMs, pauseMs.load(), w.ticks,
+                w.firstRow ? Millis(*w.firstRow - w.openReturned) : -1.0, Seconds(*w.complete - w.openReturned),
+                static_cast<long long>(w.rows), w.boxSeen ? 1 : 0, PeakResidentKiB());
+    return 0;
+}

@@ -1,0 +1,11 @@
+// The fetch benchmark's window part, run in a child process in FOLDER (over its db1.mdb): the real
+// application and main window (Qt offscreen), the row query opened as the "Open" button opens it,
+// the longest lateness of a 1 ms timer on the user-interface thread while the rows arrive (with the
+// processor time that thread used in the worst gap, and how late a thread that only sleeps woke
+// meanwhile), the time from the open returning to the first row in the grid, and the process's peak
+// resident memory. Prints its figures as key=value lines.
+#pragma once
+
+#include <string>
+
+int WindowPart(const std::string& folder, char* argv0);

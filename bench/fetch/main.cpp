@@ -1,0 +1,238 @@
+// fetch: how fast the row query's rows come in, how much memory they take, and whether the window
+// stays responsive while they arrive. For each table size N it builds a sample db1.mdb of N rows
+// (N³ result rows) and measures, each run in fresh child processes of this program so that every
+// peak of resident memory belongs to one N and one part alone:
+//   data part  - the engine floor: the row query stepped to its end on a connection opened as the
+//                fetch opens its own, every column read, nothing stored;
+//              - the asynchronous fetch into the client-side store, from the open to the
+//                completion notification, and its ratio to the floor (also in processor time,
+//                which other work on the machine disturbs less than the clock);
+//              - the store's bytes per row, and the process's peak resident memory;
+//   window part- the real application and main window (Qt offscreen), the row query opened as the
+//                "Open" button opens it, the longest lateness of a 1 ms timer on the user-interface
+//                thread while the rows arrive (with the processor time that thread used in the
+//                worst gap, and how late a thread that only sleeps woke meanwhile: a machine busy
+//                with other work holds up every thread alike), the time from the open returning
+//                to the first row in the grid, and that process's peak resident memory.
+// Every figure is the median of the runs (the ratio: of the median fetch to the median floor); the
+// targets are printed beside them. FETCH_TRACE=1 prints each run's figures and each late tick.
+//
+//   fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]
+//   fetch --child floor|fetch|data|window FOLDER   one part in this process, over FOLDER/db1.mdb
+//                                                  (for a profiler)
+// This file is the driver; the parts are DataPart and WindowPart, each run in a child process.
+#include "bench/fetch/DataPart.h"
+#include "bench/fetch/Figures.h"
+#include "bench/fetch/WindowPart.h"
+#include "tools/SampleDb.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Verdict(bool met)
+{
+    return met ? "ok" : "MISSED";
+}
+
+int Usage()
+{
+    std::fputs("usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]\n"
+               "  --n      table sizes; the row query returns N³ rows of 31 columns\n"
+               "  --runs   runs per size (fresh processes each); figures are medians (default 3)\n"
+               "  --part   measure only the data layer or only the window (default all)\n"
+               "  --dir    where the sample databases go (default a new temporary folder, removed)\n"
+               "       fetch --child floor|fetch|data|window FOLDER\n"
+               "  runs one part in this process over FOLDER/db1.mdb and prints its figures (for a profiler)\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        try {
+            const std::string part = argv[2];
+            if (part == "data" || part == "floor" || part == "fetch")
+                return DataPart(part, argv[3]);
+            if (std::strcmp(argv[2], "window") == 0)
+                return WindowPart(argv[3], argv[0]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "fetch: %s\n", e.what());
+            return 1;
+        }
+        return 2;
+    }
+
+    std::vector<std::int64_t> sizes = {49, 100, 200};
+    int runs = 3;
+    std::string part = "all";
+    std::string dir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        const std::string v = argv[++i];
+        if (a == "--n") {
+            sizes.clear();
+            std::istringstream list(v);
+            std::string item;
+            while (std::getline(list, item, ','))
+                sizes.push_back(std::strtoll(item.c_str(), nullptr, 10));
+            if (sizes.empty() || std::any_of(sizes.begin(), sizes.end(), [](auto n) { return n < 1 || n > 400; }))
+                return Usage();
+        } else if (a == "--runs") {
+            runs = std::atoi(v.c_str());
+            if (runs < 1)
+                return Usage();
+        } else if (a == "--part" && (v == "all" || v == "data" || v == "window")) {
+            part = v;
+        } else if (a == "--dir") {
+            dir = v;
+        } else {
+            return Usage();
+        }
+    }
+    const bool ownDir = dir.empty();
+    if (ownDir) {
+        std::string tmpl = (fs::temp_directory_path() / "gridloader-fetch-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            std::perror("fetch: mkdtemp");
+            return 1;
+        }
+        dir = tmpl;
+    }
+
+    // One folder and one db1.mdb per size, written by the sample-database tool's code.
+    std::map<std::int64_t, std::string> folders;
+    for (std::int64_t n : sizes) {
+        const fs::path folder = fs::absolute(fs::path(dir) / ("n" + std::to_string(n)));
+        fs::create_directories(folder);
+        SampleDbOptions o;
+        o.rows = n;
+        o.path = (folder / "db1.mdb").string();
+        o.force = true;
+        MakeSampleDb(o);
+        folders[n] = folder.string();
+    }
+
+    std::printf("fetch: the row query over sample tables of N rows (N³ rows of 31 columns); medians of %d run%s,\n"
+                "each part in a fresh process. Peak memory: data part / whole program with its window.\n",
+                runs, runs == 1 ? "" : "s");
+    std::fflush(stdout);
+
+    // The runs go round the sizes, so that a disturbance on the machine spreads over all of them.
+    std::map<std::int64_t, std::vector<Figures>> data, window;
+    bool failed = false;
+    for (int r = 0; r < runs; ++r) {
+        for (std::int64_t n : sizes) {
+            if (part != "window") {
+                if (auto f = RunChild("data", folders[n]))
+                    data[n].push_back(*f);
+                else
+                    failed = true;
+            }
+            if (part != "data") {
+                if (auto f = RunChild("window", folders[n]))
+                    window[n].push_back(*f);
+                else
+                    failed = true;
+            }
+        }
+    }
+
+    auto column = [](const std::vector<Figures>& runs, const char* key) {
+        std::vector<double> v;
+        for (const auto& f : runs)
+            if (auto it = f.find(key); it != f.end())
+                v.push_back(std::strtod(it->second.c_str(), nullptr));
+        return v;
+    };
+    for (std::int64_t n : sizes) {
+        const std::int64_t expected = n * n * n;
+        std::string line = "N=" + std::to_string(n) + " rows=" + std::to_string(expected);
+        char b[256];
+        if (!data[n].empty()) {
+            const auto& d = data[n];
+            for (const auto& f : d)
+                if (std::strtoll(f.at("rows").c_str(), nullptr, 10) != expected || f.at("error") != "0" ||
+                    std::strtoll(f.at("floor_rows").c_str(), nullptr, 10) != expected) {
+                    std::fprintf(stderr, "fetch: N=%lld: the data part fetched %s rows, expected %lld\n",
+                                 static_cast<long long>(n), f.at("rows").c_str(), static_cast<long long>(expected));
+                    failed = true;
+                }
+            const double floor = Median(column(d, "floor_s"));
+            const double fetch = Median(column(d, "fetch_s"));
+            const double ratio = fetch / floor;
+            const double cpuRatio = Median(column(d, "fetch_cpu_s")) / Median(column(d, "floor_cpu_s"));
+            std::vector<double> perRow;
+            for (const auto& f : d)
+                perRow.push_back(std::strtod(f.at("store_bytes").c_str(), nullptr) / std::max<double>(1, expected));
+            const double bytesPerRow = Median(perRow);
+            const double peak = Median(column(d, "maxrss_kib")) / 1024;
+            std::snprintf(b, sizeof b, " | floor %.3f s | fetch %.3f s | fetch/floor %.3f", floor, fetch, ratio);
+            line += b;
+            if (n == 100)
+                line += std::string(" [<= 1.10 ") + Verdict(ratio <= 1.10) + "]";
+            std::snprintf(b, sizeof b, " (in processor time %.3f)", cpuRatio);
+            line += b;
+            std::snprintf(b, sizeof b, " | store %.1f B/row", bytesPerRow);
+            line += b;
+            if (n == 100)
+                line += std::string(" [<= 40 ") + Verdict(bytesPerRow <= 40) + "]";
+            std::snprintf(b, sizeof b, " | peak data %.0f MiB", peak);
+            line += b;
+        }
+        if (!window[n].empty()) {
+            const auto& w = window[n];
+            for (const auto& f : w)
+                if (std::strtoll(f.at("window_rows").c_str(), nullptr, 10) != expected) {
+                    std::fprintf(stderr, "fetch: N=%lld: the grid got %s rows, expected %lld\n",
+                                 static_cast<long long>(n), f.at("window_rows").c_str(), static_cast<long long>(expected));
+                    failed = true;
+                }
+            const double peak = Median(column(w, "maxrss_kib")) / 1024;
+            const double stall = Median(column(w, "stall_ms"));
+            const double busy = Median(column(w, "busy_ms"));
+            const double pause = Median(column(w, "pause_ms"));
+            const double first = Median(column(w, "first_row_ms"));
+            const double total = Median(column(w, "window_fetch_s"));
+            const double click = Median(column(w, "click_ms"));
+            std::snprintf(b, sizeof b, " | peak program %.0f MiB", peak);
+            line += b;
+            if (n == 100)
+                line += std::string(" [<= 120 ") + Verdict(peak <= 120) + "]";
+            if (n == 200)
+                line += std::string(" [<= 600 ") + Verdict(peak <= 600) + "]";
+            std::snprintf(b, sizeof b,
+                          " | UI stall %.1f ms [<= 16 %s] (UI thread working %.1f ms; a sleeping thread %.1f ms late)"
+                          " | first row %.1f ms [<= 30 %s]",
+                          stall, Verdict(stall <= 16).c_str(), busy, pause, first, Verdict(first >= 0 && first <= 30).c_str());
+            line += b;
+            std::snprintf(b, sizeof b, " | with window: all rows %.3f s after the open (%s %.1f ms)", total,
+                          w.front().at("open") == "click" ? "Open click" : "open", click);
+            line += b;
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    if (ownDir)
+        fs::remove_all(dir);
+    return failed ? 1 : 0;
+}

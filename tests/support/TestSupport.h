@@ -1,0 +1,42 @@
+// What every test suite shares, with no Qt and no data components: a temporary folder that a test
+// works in, sample databases and SQL run on them, a file's bytes, the message of a thrown
+// exception, and the program's own texts.
+#pragma once
+
+#include "tests/support/ProgramTexts.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, made the current directory for the test's
+// duration and removed afterwards (with whatever permissions the test took from it).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& Path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+    fs::path previous_;
+};
+
+// A sample database at path (usually FOLDER/db1.mdb) with a table of `rows` generated rows,
+// nullEmployees of them with a NULL EmployeeID; replaces a file already there.
+void WriteSample(const fs::path& path, std::int64_t rows, std::int64_t nullEmployees = 0);
+// Runs SQL on a read-write connection to path (creating the file); std::runtime_error on failure.
+void RunSql(const fs::path& path, const std::string& sql);
+// The file's bytes, for before-and-after comparisons.
+std::string FileBytes(const fs::path& path);
+std::uint64_t Checksum(const std::string& bytes);
+
+// The message of the Exception (EOleException, EReadError, ...) that fn throws; fails the test and
+// returns "" when it throws nothing.
+std::string MessageOf(const std::function<void()>& fn);
