@@ -16,12 +16,22 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <new>
 #include <system_error>
 
 namespace {
 constexpr std::chrono::milliseconds kProgressInterval{16};
 constexpr HRESULT kEngineFailure = static_cast<HRESULT>(0x80004005u); // E_FAIL
 constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);   // E_OUTOFMEMORY
+
+// A column's text or blob came back as a null pointer: the engine ran out of memory converting or
+// copying the value (it says so in its error code), or the value is an empty blob. The first ends
+// the fetch as any lack of memory does.
+[[gnu::cold, gnu::noinline]] void ThrowIfOutOfMemory(sqlite3_stmt* stmt)
+{
+    if (sqlite3_errcode(sqlite3_db_handle(stmt)) == SQLITE_NOMEM)
+        throw std::bad_alloc();
+}
 } // namespace
 
 std::shared_ptr<FetchState> FetchState::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
@@ -109,12 +119,22 @@ void FetchState::Run()
                     break;
                 case SQLITE_TEXT: {
                     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                    store_.PutText(i, {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))});
+                    if (!p) [[unlikely]] {
+                        ThrowIfOutOfMemory(stmt);
+                        store_.PutText(i, {});
+                        break;
+                    }
+                    store_.PutText(i, {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))});
                     break;
                 }
                 case SQLITE_BLOB: {
                     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-                    store_.Put(i, CellRef::OfBlob({p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))}));
+                    if (!p) [[unlikely]] {
+                        ThrowIfOutOfMemory(stmt); // else an empty blob, which has no bytes to point at
+                        store_.Put(i, CellRef::OfBlob({}));
+                        break;
+                    }
+                    store_.Put(i, CellRef::OfBlob({p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))}));
                     break;
                 }
                 default:

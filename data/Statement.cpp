@@ -82,6 +82,12 @@ bool Statement::Step()
     db_.Fail(rc);
 }
 
+void Statement::FailIfOutOfMemory() const
+{
+    if (sqlite3_errcode(db_.Handle()) == SQLITE_NOMEM)
+        db_.Fail(SQLITE_NOMEM);
+}
+
 Variant Statement::Column(int i) const
 {
     switch (sqlite3_column_type(stmt_, i)) {
@@ -89,14 +95,23 @@ Variant Statement::Column(int i) const
         return Variant::Int64(sqlite3_column_int64(stmt_, i));
     case SQLITE_FLOAT:
         return Variant::Double(sqlite3_column_double(stmt_, i));
+    // A null pointer for a text or a blob: the engine ran out of memory converting or copying the
+    // value (its error code says so), or the value is an empty blob.
     case SQLITE_TEXT: {
-        const unsigned char* p = sqlite3_column_text(stmt_, i);
-        return Variant::Text(std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        if (!p) {
+            FailIfOutOfMemory();
+            return Variant::Text({});
+        }
+        return Variant::Text(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
     }
     case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(stmt_, i);
-        int n = sqlite3_column_bytes(stmt_, i);
-        return Variant::Blob(n ? std::string(static_cast<const char*>(p), n) : std::string());
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        if (!p) {
+            FailIfOutOfMemory();
+            return Variant::Blob({});
+        }
+        return Variant::Blob(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
     }
     default:
         return Variant::Null();

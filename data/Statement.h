@@ -22,9 +22,13 @@ public:
     const std::vector<std::string>& ColumnNames() const { return names_; }
     // Steps once: true for a row, false at the end; EOleException on failure.
     bool Step();
+    // The value of column i of the row stepped to; EOleException when the engine runs out of memory
+    // reading it.
     Variant Column(int i) const;
 
 private:
+    void FailIfOutOfMemory() const;
+
     Database& db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<std::string> names_;

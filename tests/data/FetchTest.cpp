@@ -1,5 +1,8 @@
-// The asynchronous fetch: notifications while rows arrive, coalescing, closing, edits, limits.
+// The asynchronous fetch: notifications while rows arrive, coalescing, closing, edits, limits, the
+// engine running out of memory while a cell is read.
 #include "tests/support/DataTestSupport.h"
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <deque>
@@ -64,6 +67,37 @@ public:
     explicit MemoryLimit(std::size_t bytes) { TCustomADODataSet::SetStoreMemoryLimit(bytes); }
     ~MemoryLimit() { TCustomADODataSet::SetStoreMemoryLimit(0); }
 };
+
+// The engine's own allocations capped at what it holds now plus headroom bytes, for the scope's
+// duration.
+class EngineHeapLimit {
+public:
+    explicit EngineHeapLimit(std::int64_t headroom)
+        : soft_(sqlite3_soft_heap_limit64(-1)), hard_(sqlite3_hard_heap_limit64(sqlite3_memory_used() + headroom))
+    {
+    }
+    ~EngineHeapLimit()
+    {
+        sqlite3_hard_heap_limit64(hard_);
+        sqlite3_soft_heap_limit64(soft_);
+    }
+
+private:
+    std::int64_t soft_, hard_;
+};
+
+// A UTF-16 database whose last territory code is a text of 8 million characters: stepping to its
+// row takes the 16 MB it is stored in, and reading it as UTF-8 converts it, which takes 24 MB more.
+// The first row has an empty text and an empty blob, which the engine gives as a null pointer.
+constexpr std::int64_t kRoomToStepNotToConvert = 24 << 20;
+void WriteWideTextSample(const fs::path& file)
+{
+    RunSql(file, "PRAGMA encoding = 'UTF-16le';"
+                 "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Photo BLOB);"
+                 "INSERT INTO employeeterritories VALUES (1, '', X''), (2, 'c', X'01'),"
+                 " (3, hex(zeroblob(4000000)), X'00')");
+}
+constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
 
 } // namespace
 
@@ -356,6 +390,44 @@ TEST(Fetch, AMemoryLimitEndsTheFetchWithAnErrorAndKeepsTheRowsFetched)
     for (int f = 0; f < 31; ++f)
         EXPECT_FALSE(dm.query->Cell(kept - 1, f).IsEmpty()) << f;
     EXPECT_TRUE(dm.query->Cell(kept, 0).IsEmpty());
+}
+
+TEST(Fetch, TheEngineRunningOutOfMemoryReadingACellEndsTheFetchWithTheOutOfMemoryError)
+{
+    TempDir dir;
+    WriteWideTextSample(dir / "db1.mdb");
+    QueueScope qs;
+    DataModule dm;
+    FetchLog log;
+    Record(*dm.query, log);
+    dm.query->SetSQL({"select EmployeeID, TerritoryID, Photo from employeeterritories"});
+    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    {
+        EngineHeapLimit limit(kRoomToStepNotToConvert);
+        dm.query->Open();
+        ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+    }
+    const FetchLog::Note& done = log.notes.back();
+    EXPECT_EQ(done.error, "out of memory: 2 rows were kept");
+    EXPECT_EQ(done.errorNumber, kOutOfMemory);
+    EXPECT_EQ(done.statusIn, adStatusErrorsOccurred);
+    // The rows before stay whole, the empty text and the empty blob as they are.
+    ASSERT_EQ(dm.query->RecordCount(), 2);
+    EXPECT_EQ(dm.query->Cell(0, 0), Variant::Int64(1));
+    EXPECT_EQ(dm.query->Cell(0, 1), Variant::Text(""));
+    EXPECT_EQ(dm.query->Cell(0, 2), Variant::Blob(""));
+    EXPECT_EQ(dm.query->Cell(1, 1), Variant::Text("c"));
+    EXPECT_EQ(dm.query->Cell(1, 2), Variant::Blob(std::string(1, '\x01')));
+
+    // With the memory it needs, the same fetch brings every row.
+    dm.query->Close();
+    log = {};
+    dm.query->Open();
+    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+    EXPECT_EQ(log.notes.back().error, "");
+    ASSERT_EQ(dm.query->RecordCount(), 3);
+    EXPECT_EQ(dm.query->Cell(2, 1).TextValue().size(), 8000000u);
+    EXPECT_EQ(dm.query->Cell(2, 2), Variant::Blob(std::string(1, '\x00')));
 }
 
 TEST(Fetch, AnEngineErrorPartWayEndsTheFetchWithTheEnginesMessage)
