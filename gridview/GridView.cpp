@@ -123,14 +123,41 @@ private:
 
 // ---- The cell editor ---------------------------------------------------------------------------
 
+namespace {
+
+// The line editor of a text cell, with the text it was given.
+class CellLineEdit : public QLineEdit {
+public:
+    explicit CellLineEdit(QWidget* parent) : QLineEdit(parent)
+    {
+        setFrame(false);
+        setMaxLength(INT_MAX); // not the line editor's default 32,767: a cell's text is edited whole
+    }
+    QString given;
+};
+
+} // namespace
+
 QWidget* GridView::CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                               const QModelIndex& index) const
 {
     if (index.data(Qt::EditRole).userType() != QMetaType::QString)
         return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* editor = new QLineEdit(parent);
-    editor->setFrame(false);
-    return editor;
+    return new CellLineEdit(parent);
+}
+
+void GridView::CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    if (auto* line = dynamic_cast<CellLineEdit*>(editor))
+        line->given = line->text();
+}
+
+void GridView::CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* line = dynamic_cast<CellLineEdit*>(editor); line && line->text() == line->given)
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 void GridView::CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -23,12 +23,17 @@ public:
     enum class RowMark { None, Current, Edit, Insert };
 
     // The view's delegate: a text is edited in a plain line editor that fills its cell, as in
-    // any grid (Qt's own editor for a view other than its table view grows with the text).
+    // any grid (Qt's own editor for a view other than its table view grows with the text). The
+    // editor takes the text whole, however long; an editor whose text is still the one it was
+    // given hands nothing back, so a value it can show only approximately (bytes that are not
+    // UTF-8) stays as it is.
     class CellDelegate : public QStyledItemDelegate {
     public:
         using QStyledItemDelegate::QStyledItemDelegate;
         QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+        void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+        void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
         void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const override;
     };

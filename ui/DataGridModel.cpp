@@ -53,14 +53,15 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
     TDataSet* ds = DataSet();
     if (role != Qt::EditRole || !ds || !index.isValid() || index.row() >= rows_ || !grid_.CanEditCells(index.row()))
         return false;
-    const std::string text = value.toString().toStdString();
-    // An editor closed as it was opened changes nothing, and puts nothing in edit.
-    if (text == ds->Cell(index.row(), index.column()).DisplayText())
+    // The text the cell gives an editor changes nothing, and puts nothing in edit: compared as the
+    // editor shows it, a value whose bytes are not UTF-8 stays as it is.
+    const QString text = value.toString();
+    if (text == data(index, Qt::EditRole).toString())
         return true;
     const bool done = CallHandingOverExceptions([&] {
         if (ds->State() == dsBrowse || ds->EditingRecord() != index.row())
             ds->Edit(index.row()); // typing starts the edit
-        ds->SetCell(index.row(), index.column(), Variant::Text(text));
+        ds->SetCell(index.row(), index.column(), Variant::Text(text.toStdString()));
     });
     if (!done)
         return false;

@@ -33,6 +33,11 @@ protected:
     void CreateMainWindow(int tableRows)
     {
         WriteSample(dir / "db1.mdb", tableRows);
+        ShowMainWindow();
+    }
+    // The main window over the db1.mdb the test wrote.
+    void ShowMainWindow()
+    {
         Application->CreateForm(Form1);
         ASSERT_NE(Form1, nullptr);
         Form1->OnClosed = nullptr;
@@ -237,6 +242,91 @@ TEST_F(GridEditing, TypingEditsInPlaceEnterPostsEscAbandonsAndF2EditsTheCurrentC
     expected[6][0] = "c";
     EXPECT_EQ(AllRows(), expected);
     EXPECT_EQ(Questions(), 0);
+}
+
+TEST_F(GridEditing, AnEditorLeftUnchangedChangesNothingAndATypedEditKeepsEveryCharacter)
+{
+    // Two territory codes: one whose last byte is not UTF-8, one of 40,000 characters. Of the
+    // eight rows, row 0 shows the first in column 1, row 1 the second in column 5.
+    const std::string notUtf8("01581Z\xFC");
+    const std::string longText = std::string(39996, '0') + "tail";
+    RunSql(dir / "db1.mdb", "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
+                            "INSERT INTO employeeterritories VALUES (1, CAST(X'30313538315AFC' AS TEXT)),"
+                            " (2, hex(zeroblob(19998)) || 'tail')");
+    const std::filesystem::path file = dir.Path() / "db1.mdb";
+    const std::string bytes = FileBytes(file);
+    ShowMainWindow();
+    PressOpen();
+    ASSERT_TRUE(WaitUntil([&] { return completed; }));
+    FocusGrid();
+    ASSERT_EQ(Rows(), 8);
+    auto value = [&](int row, int column) { return Form1->ADOQuery1->Cell(row, column); };
+    ASSERT_EQ(value(0, 1), Variant::Text(notUtf8));
+    ASSERT_EQ(value(1, 5), Variant::Text(longText));
+    // Shown with a replacement mark for the byte that is not UTF-8.
+    EXPECT_EQ(Text(0, 1), QString("01581Z") + QChar(0xFFFD));
+    const auto before = AllRows();
+    auto editorText = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(); };
+
+    // F2 and then every way of leaving the editor untouched: the value stays byte for byte and
+    // nothing is in edit.
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+    } untouched[] = {
+        {"Enter", {Qt::Key_Return}},
+        {"Esc", {Qt::Key_Escape}},
+        {"Tab", {Qt::Key_Tab, Qt::Key_Escape}},
+        {"moving the cursor in it, then Enter", {Qt::Key_End, Qt::Key_Home, Qt::Key_Return}},
+        {"Down", {Qt::Key_Down}},
+    };
+    for (const auto& c : untouched) {
+        for (const auto& [row, column] : {std::pair{0, 1}, std::pair{1, 5}}) {
+            SCOPED_TRACE(std::string(c.name) + " in row " + std::to_string(row));
+            SetCurrent(row, column);
+            Key(Qt::Key_F2);
+            ASSERT_TRUE(EditorOpen());
+            EXPECT_EQ(editorText().size(), row == 0 ? 7 : 40000);
+            for (int key : c.keys)
+                Key(key);
+            EXPECT_FALSE(EditorOpen());
+            EXPECT_EQ(State(), dsBrowse);
+            EXPECT_FALSE(Form1->ADOQuery1->Modified());
+            EXPECT_EQ(value(0, 1), Variant::Text(notUtf8));
+            EXPECT_EQ(value(1, 5), Variant::Text(longText));
+        }
+    }
+    // Typed into and brought back to what it showed: still nothing changed.
+    SetCurrent(0, 1);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("!");
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(State(), dsBrowse);
+    EXPECT_EQ(value(0, 1), Variant::Text(notUtf8));
+    EXPECT_EQ(AllRows(), before);
+
+    // A typed edit keeps every character: the long text with one more, the other as it was shown
+    // with one more.
+    SetCurrent(1, 5);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("!");
+    EXPECT_EQ(editorText().size(), 40001);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(value(1, 5), Variant::Text(longText + "!"));
+    SetCurrent(0, 1);
+    Key(Qt::Key_F2);
+    Key(Qt::Key_End);
+    Type("!");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(value(0, 1), Variant::Text("01581Z\xEF\xBF\xBD!"));
+    EXPECT_EQ(State(), dsBrowse);
+
+    delete Form1;
+    Form1 = nullptr;
+    EXPECT_EQ(FileBytes(file), bytes);
 }
 
 TEST_F(GridEditing, InsertPutsANewRowAtTheCurrentOneThatGoesAgainWhenLeftUnchanged)
