@@ -27,7 +27,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstrea
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps installs it)"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/gl-package.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/gl-package.XXXXXX") || fail "no temporary folder"
 trap 'rm -rf "$work"' EXIT
 
 # 1. The package, from this build's install rules.
