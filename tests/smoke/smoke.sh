@@ -21,7 +21,7 @@ for tool in Xvfb xdotool; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/gl-smoke.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/gl-smoke.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
 xvfb_pid=
 app_pid=
 cleanup() {

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Debian package, checked as Debian checks packages and then used: builds it with CPack from
+# this build, runs lintian on it, checks its dependencies came from the shared libraries, unpacks
+# it into a scratch root (dpkg -x, nothing installed on the machine), validates the desktop entry
+# and the AppStream file it holds, checks the icons, and runs the smoke test on the unpacked
+# gridloader: its window under Xvfb on a sample db1.mdb, closed with exit code 0.
+#
+# Usage: package.sh BUILD_DIR SMOKE_SH MAKE-SAMPLE-DB WM-DELETE
+# lintian warnings fail the test too, except the ones named in kept_warnings (each with its reason).
+set -uo pipefail
+
+build=$1
+smoke=$2
+makedb=$3
+wmdelete=$4
+
+# Kept lintian warnings, each with why it stays:
+kept_warnings=(
+)
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps installs it)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/gl-package.XXXXXX") || fail "no temporary folder"
+trap 'rm -rf "$work"' EXIT
+
+# 1. The package, from this build's install rules.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(find "$work/out" -maxdepth 1 -name 'gridloader_*.deb' | head -n1)
+[ -n "$deb" ] || { cat "$work/cpack.log"; fail "cpack wrote no gridloader_*.deb"; }
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+dpkg-deb --field "$deb"
+
+# 2. Its dependencies are the shared libraries' packages, as dpkg-shlibdeps found them.
+depends=$(dpkg-deb --field "$deb" Depends)
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0; do
+  echo "$depends" | tr ',' '\n' | awk '{print $1}' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
+done
+
+# 3. lintian: no error, and no warning beyond the kept ones.
+suppress=$(IFS=,; echo "${kept_warnings[*]}")
+lintian --fail-on error,warning ${suppress:+--suppress-tags "$suppress"} "$deb" >"$work/lintian.log" 2>&1
+lintian_rc=$?
+echo "--- lintian:"
+cat "$work/lintian.log"
+[ "$lintian_rc" = 0 ] || fail "lintian reported errors or warnings"
+
+# 4. Unpacked into a scratch root: every file at its place.
+root=$work/root
+dpkg -x "$deb" "$root" || fail "dpkg -x failed"
+echo "--- files:"
+(cd "$root" && find . -type f -o -type l | sort)
+for f in usr/bin/gridloader \
+         usr/share/applications/gridloader.desktop \
+         usr/share/metainfo/invalid.gridloader.gridloader.metainfo.xml \
+         usr/share/icons/hicolor/32x32/apps/gridloader.png \
+         usr/share/icons/hicolor/64x64/apps/gridloader.png \
+         usr/share/icons/hicolor/128x128/apps/gridloader.png \
+         usr/share/man/man1/gridloader.1.gz \
+         usr/share/doc/gridloader/copyright \
+         usr/share/doc/gridloader/changelog.gz; do
+  [ -f "$root/$f" ] || fail "the package holds no $f"
+done
+[ -x "$root/usr/bin/gridloader" ] || fail "usr/bin/gridloader is not executable"
+for size in 32 64 128; do
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/gridloader.png
+  file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
+done
+
+# 5. The desktop entry and the AppStream description, with their own validators; the entry starts
+# the installed program and names the installed icon.
+desktop=$root/usr/share/applications/gridloader.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejected gridloader.desktop"
+grep -qx 'Exec=gridloader' "$desktop" || fail "the desktop entry does not start gridloader"
+grep -qx 'Icon=gridloader' "$desktop" || fail "the desktop entry does not name the icon gridloader"
+grep -qx 'Categories=Office;Database;' "$desktop" || fail "the desktop entry's categories are not Office;Database;"
+appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.gridloader.gridloader.metainfo.xml" ||
+  fail "appstreamcli rejected the metainfo file"
+
+# 6. The unpacked program, run as a user runs it.
+"$smoke" "$root/usr/bin/gridloader" "$makedb" "$wmdelete"
