@@ -27,6 +27,7 @@ public:
             fn();
         });
     }
+    bool WaitFor(const std::function<bool()>& done) override { return inner.WaitFor(done); }
     std::vector<int> WaitingAtPost()
     {
         std::lock_guard lock(mutex_);
@@ -254,6 +255,13 @@ TEST(Fetch, AFetchClosedByItsOwnHandlerIsSilentEvenInsideANestedEventLoop)
                 items_.pop_front();
             }
             fn();
+            return true;
+        }
+        bool WaitFor(const std::function<bool()>& done) override
+        {
+            while (!done())
+                if (!RunOne())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         }
 
