@@ -14,8 +14,9 @@ public:
     virtual void Post(std::function<void()> fn) = 0;
     // Called on the user-interface thread: keeps its events running (painting, posted work, a
     // close request) until done() holds or the program is asked to end. True when done() held,
-    // false when the program is ending (whether done() holds or not). done() is looked at again after each event that ran, so
-    // whoever makes it true posts something (an empty callable will do) to wake the wait.
+    // false when the program is ending (whether done() holds or not). done() is looked at again
+    // after each event that ran, so whoever makes it true posts something (an empty callable
+    // will do) to wake the wait.
     virtual bool WaitFor(const std::function<bool()>& done) = 0;
 };
 
