@@ -30,7 +30,6 @@ public:
             fn();
         });
     }
-    bool WaitFor(const std::function<bool()>& done) override { return inner.WaitFor(done); }
     std::vector<int> WaitingAtPost()
     {
         std::lock_guard lock(mutex_);
@@ -289,13 +288,6 @@ TEST(Fetch, AFetchClosedByItsOwnHandlerIsSilentEvenInsideANestedEventLoop)
                 items_.pop_front();
             }
             fn();
-            return true;
-        }
-        bool WaitFor(const std::function<bool()>& done) override
-        {
-            while (!done())
-                if (!RunOne())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         }
 
