@@ -132,10 +132,7 @@ void TDBGrid::ResolveReferences()
 {
     if (pendingDataSource_.empty())
         return;
-    TComponent* found = Owner() ? Owner()->FindComponent(pendingDataSource_) : nullptr;
-    auto* source = dynamic_cast<TDataSource*>(found);
-    if (!source)
-        throw EReadError("Error reading " + Name() + ".DataSource: no data source named " + pendingDataSource_);
+    auto* source = FindComponentOfKind<TDataSource>(*this, "DataSource", pendingDataSource_, "a data source");
     pendingDataSource_.clear();
     SetDataSource(source);
 }
