@@ -25,6 +25,7 @@ struct ManualMainThreadQueue::Impl {
     std::mutex mutex;
     std::condition_variable posted;
     std::deque<std::function<void()>> items;
+    std::atomic<bool> ending{false};
 };
 
 ManualMainThreadQueue::ManualMainThreadQueue() : impl_(std::make_shared<Impl>()) {}
@@ -60,4 +61,22 @@ int ManualMainThreadQueue::WaitAndPump(int timeoutMs)
         i.posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !i.items.empty(); });
     }
     return Pump();
+}
+
+bool ManualMainThreadQueue::WaitFor(const std::function<bool()>& done)
+{
+    Impl& i = impl();
+    while (!done()) {
+        if (i.ending.load())
+            return false;
+        WaitAndPump(10);
+    }
+    return !i.ending.load();
+}
+
+void ManualMainThreadQueue::RequestEnd()
+{
+    Impl& i = impl();
+    i.ending.store(true);
+    Post([] {});
 }

@@ -1,5 +1,6 @@
 // How the data layer hands work to the user-interface thread without knowing its event loop:
-// the user interface installs a queue, and the fetch posts callables to it.
+// the user interface installs a queue, and the fetch posts callables to it; and how the
+// user-interface thread waits for work running elsewhere while its events go on.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,12 @@ public:
     // Runs fn later on the user-interface thread, from inside its event loop. Callable from any
     // thread.
     virtual void Post(std::function<void()> fn) = 0;
+    // Called on the user-interface thread: keeps its events running (painting, posted work, a
+    // close request) until done() holds or the program is asked to end. True when done() held,
+    // false when the program is ending (whether done() holds or not). done() is looked at again
+    // after each event that ran, so whoever makes it true posts something (an empty callable
+    // will do) to wake the wait.
+    virtual bool WaitFor(const std::function<bool()>& done) = 0;
 };
 
 void SetMainThreadQueue(IMainThreadQueue* queue);
@@ -25,6 +32,10 @@ public:
     int Pump();
     // Waits up to timeoutMs for something to be queued, then pumps; returns how many ran.
     int WaitAndPump(int timeoutMs);
+    // Pumps until done() holds (true) or RequestEnd was called (false).
+    bool WaitFor(const std::function<bool()>& done) override;
+    // Asks the program to end: a WaitFor running now or later returns false. Any thread.
+    void RequestEnd();
 
 private:
     struct Impl;

@@ -74,9 +74,11 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
         d->Fail(rc);
     // Result columns named "A.EmployeeID", expressions by their text. The file comes from
     // elsewhere: its schema may not call functions with side effects, and nothing here writes.
+    // The engine's temporary tables, indexes and sorts stay in memory: nothing is ever written to
+    // a temporary folder.
     rc = sqlite3_exec(d->db_,
                       "PRAGMA short_column_names=OFF; PRAGMA full_column_names=ON; "
-                      "PRAGMA trusted_schema=OFF; PRAGMA query_only=ON;",
+                      "PRAGMA trusted_schema=OFF; PRAGMA temp_store=MEMORY; PRAGMA query_only=ON;",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         d->Fail(rc);

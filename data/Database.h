@@ -1,6 +1,7 @@
 // One read-only SQLite connection to the database file: opened after the file is checked, with
 // `mid` registered and the result columns named as "A.EmployeeID", "mid(A.TerritoryID,1,1)", ...;
-// a busy wait bounded by the time-outs; and the layer's message for each of the engine's failures.
+// a busy wait bounded by the time-outs; temporary data kept in memory, never in a file; and the
+// layer's message for each of the engine's failures.
 #pragma once
 
 #include <atomic>

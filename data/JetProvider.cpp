@@ -3,11 +3,14 @@
 #include "data/JetProvider.h"
 
 #include "core/CaseInsensitive.h"
+#include "core/Errors.h"
+#include "core/WorkerCall.h"
 #include "data/ConnectionString.h"
 #include "data/Database.h"
 #include "data/LayerMessage.h"
 #include "data/Statement.h"
 
+#include <atomic>
 #include <filesystem>
 
 std::unique_ptr<JetProvider> JetProvider::Connect(const std::string& connectionString, const std::string& provider)
@@ -41,6 +44,33 @@ const std::string& JetProvider::Path() const
 }
 
 JetProvider::Result JetProvider::Run(const std::string& sql)
+{
+    // The connection runs one statement at a time: a second one asked for while the first runs
+    // (from something the wait let through) starts nothing.
+    if (running_)
+        throw EAbort("The connection is running a statement");
+    running_ = true;
+    std::atomic<bool> stopping{false};
+    db_->SetCancelFlag(&stopping);
+    struct Reset {
+        JetProvider& p;
+        ~Reset()
+        {
+            p.db_->SetCancelFlag(nullptr);
+            p.running_ = false;
+        }
+    } reset{*this};
+
+    Result result;
+    CallOnWorker([&] { result = RunHere(sql); },
+                 [&] {
+                     stopping.store(true);
+                     db_->Interrupt();
+                 });
+    return result;
+}
+
+JetProvider::Result JetProvider::RunHere(const std::string& sql)
 {
     Statement statement(*db_, sql);
     Result result;

@@ -29,10 +29,15 @@ public:
         std::vector<std::string> names;
         std::vector<std::vector<Variant>> rows;
     };
-    // Runs a statement to its end.
+    // Runs a statement to its end, on a worker thread while the calling user-interface thread
+    // keeps its events running (see CallOnWorker). When the program is asked to end meanwhile the
+    // statement is stopped and the silent EAbort thrown; EAbort too for a statement asked for while
+    // another one runs on this connection.
     Result Run(const std::string& sql);
 
 private:
     explicit JetProvider(std::unique_ptr<Database> db);
+    Result RunHere(const std::string& sql);
     std::unique_ptr<Database> db_;
+    bool running_ = false;
 };

@@ -95,6 +95,7 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     terminated_ = true;
+    queue_->EndWaits(); // a statement running on behalf of a handler is stopped
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 

@@ -43,7 +43,8 @@ public:
     int ShowCommand = SW_SHOWDEFAULT;
     // Shows the main window as the show request asks and runs the event loop until Terminate.
     void Run();
-    // Ends the event loop: a quit request posted to it.
+    // Ends the event loop: a quit request posted to it; a wait that keeps the loop running
+    // (a statement on a worker) ends at once.
     void Terminate();
 
     // The error box for an exception that no one else handles; EAbort is shown not at all.

@@ -30,6 +30,7 @@ public:
             fn();
         });
     }
+    bool WaitFor(const std::function<bool()>& done) override { return inner.WaitFor(done); }
     std::vector<int> WaitingAtPost()
     {
         std::lock_guard lock(mutex_);
@@ -288,6 +289,13 @@ TEST(Fetch, AFetchClosedByItsOwnHandlerIsSilentEvenInsideANestedEventLoop)
                 items_.pop_front();
             }
             fn();
+            return true;
+        }
+        bool WaitFor(const std::function<bool()>& done) override
+        {
+            while (!done())
+                if (!RunOne())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         }
 

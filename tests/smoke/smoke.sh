@@ -4,7 +4,8 @@
 # place and size, closes it as a window manager's close button does, and checks exit code 0; then
 # once more without db1.mdb, where the error box (captioned with the application title) must come
 # first and is answered with Enter before the main window shows. With the database it also clicks
-# "Open" and waits for the box that announces the end of the fetch.
+# "Open" and waits for the box that announces the end of the fetch, and closes the window while
+# rows are being fetched and while the count runs forever.
 #
 # Usage: smoke.sh GRIDLOADER MAKE-SAMPLE-DB WM-DELETE
 # Exit code 77 means skipped (no Xvfb or xdotool). GL_SMOKE_SHOTS=DIR keeps screenshots there.
@@ -150,6 +151,26 @@ if [ -x "$makedb" ]; then
   close_and_expect_0 "$main"
   echo "ok: closed during a fetch, ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
   rm -f "$work/run/db1.mdb"
+
+  # Closing the window while the count runs forever (over a table that never ends) stops the
+  # count and ends the program at once, with 0.
+  if command -v sqlite3 >/dev/null; then
+    sqlite3 "$work/run/db1.mdb" "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS
+      (SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r" ||
+      fail "could not write the endless table"
+    start_program
+    main=$(wait_window '^Form1$') || fail "no window Form1"
+    xdotool mousemove --window "$main" 45 405 click 1
+    sleep 1
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the count"
+    visible '^gridloader$' && fail "a box showed during the endless count"
+    started=$(date +%s%N)
+    close_and_expect_0 "$main"
+    echo "ok: closed during an endless count, ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
+    rm -f "$work/run/db1.mdb"
+  else
+    echo "SKIP (part): sqlite3 is not installed, so there is no endless table"
+  fi
 else
   echo "SKIP (half): $makedb is not built, so there is no sample database"
 fi

@@ -1,6 +1,6 @@
 // The whole program's road from start to exit code, each run in a child process: the fatal path
 // when the main window cannot be built, the error box when the database is missing, a normal run,
-// and closing while rows are still being fetched.
+// closing while rows are still being fetched, and closing while the count runs forever.
 #include "ui/Application.h"
 #include "app/ComInitialization.h"
 #include "core/Apartment.h"
@@ -14,15 +14,20 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 // The linker's marks of this executable: its first byte (where it is loaded) and the end of its
 // code.
@@ -205,6 +210,79 @@ TEST(RunTime, ClosingWhileRowsAreStillBeingFetchedEndsWithExitCode0)
             std::exit(exitCode);
         },
         ::testing::ExitedWithCode(0), "fetching at close: yes");
+}
+
+// A table that never ends: the count over three copies of it runs forever. While it runs the
+// loop goes on (a timer ticks), the user's second press is ignored and one that gets past the
+// window (an assistive technology's press) starts no second count; closing the window stops the
+// count at once, silently, and the program ends with exit code 0.
+TEST(RunTime, ClosingWhileTheCountRunsForeverEndsWithExitCode0)
+{
+    EXPECT_EXIT(
+        {
+            alarm(20); // a hang fails the test instead of blocking it
+            TempDir dir;
+            RunSql(dir / "db1.mdb",
+                   "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS "
+                   "(SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r");
+            int exitCode = 1;
+            int handlerRuns = 0;
+            int handlerEnds = 0;
+            int ticks = 0;
+            bool pressed = false;
+            bool secondPressReturned = false;
+            std::string boxes;
+            std::chrono::steady_clock::time_point closedAt;
+            long long closeToExitMs = -1;
+            {
+                RunTime runTime(1, programArgs);
+                QTimer user;
+                user.setInterval(10);
+                QObject::connect(&user, &QTimer::timeout, [&] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                        boxes += "[" + box->text().toStdString() + "]";
+                        box->buttons().first()->click();
+                        return;
+                    }
+                    if (!Form1 || !Form1->Visible())
+                        return;
+                    if (!pressed) {
+                        pressed = true;
+                        Form1->Button1->OnClick = [&](TObject* sender) {
+                            ++handlerRuns;
+                            Form1->Button1Click(sender);
+                            ++handlerEnds;
+                        };
+                        QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton); });
+                        return;
+                    }
+                    if (handlerRuns == 0)
+                        return;
+                    // Ticks of the loop while the count runs.
+                    if (++ticks == 20) {
+                        QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton);
+                        Form1->Button1->Button()->click();
+                        secondPressReturned = true;
+                    } else if (ticks == 29) {
+                        user.stop();
+                        closedAt = std::chrono::steady_clock::now();
+                        Form1->Close();
+                    }
+                });
+                user.start();
+                exitCode = runTime.Run(ProgramSteps);
+                closeToExitMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - closedAt)
+                                    .count();
+            }
+            std::fprintf(stderr, "ticks %d, handler runs %d, ends %d, second press returned %s, boxes %s, ended %s\n",
+                         ticks, handlerRuns, handlerEnds, secondPressReturned ? "yes" : "no",
+                         boxes.empty() ? "none" : boxes.c_str(), closeToExitMs < 5000 ? "promptly" : "late");
+            std::fflush(stderr);
+            std::exit(exitCode);
+        },
+        ::testing::ExitedWithCode(0),
+        "ticks 29, handler runs 2, ends 0, second press returned yes, boxes none, ended promptly");
 }
 
 TEST(RunTime, FatalTextNamesClassModuleAddressAndMessage)
