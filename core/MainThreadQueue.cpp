@@ -1,7 +1,9 @@
 // The installed main-thread queue, and the hand-pumped queue for code without an event loop.
 #include "core/MainThreadQueue.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,34 +24,59 @@ IMainThreadQueue* MainThreadQueue()
 }
 
 struct ManualMainThreadQueue::Impl {
+    struct Item {
+        std::function<void()> fn;
+        bool notification;
+    };
     std::mutex mutex;
     std::condition_variable posted;
-    std::deque<std::function<void()>> items;
+    std::deque<Item> items;
     std::atomic<bool> ending{false};
+    int waits = 0; // WaitFor calls running on the pumping thread
+    void Add(std::function<void()> fn, bool notification)
+    {
+        {
+            std::lock_guard lock(mutex);
+            items.push_back({std::move(fn), notification});
+        }
+        posted.notify_all();
+    }
 };
 
 ManualMainThreadQueue::ManualMainThreadQueue() : impl_(std::make_shared<Impl>()) {}
 
 void ManualMainThreadQueue::Post(std::function<void()> fn)
 {
-    Impl& i = impl();
-    {
-        std::lock_guard lock(i.mutex);
-        i.items.push_back(std::move(fn));
-    }
-    i.posted.notify_all();
+    impl().Add(std::move(fn), false);
+}
+
+void ManualMainThreadQueue::PostNotification(std::function<void()> fn)
+{
+    impl().Add(std::move(fn), true);
 }
 
 int ManualMainThreadQueue::Pump()
 {
     Impl& i = impl();
-    std::deque<std::function<void()>> batch;
+    std::deque<Impl::Item> batch;
     {
         std::lock_guard lock(i.mutex);
         batch.swap(i.items);
     }
-    for (auto& fn : batch)
-        fn();
+    if (i.waits > 0) {
+        // Held notifications go back to the front, in their order.
+        std::deque<Impl::Item> held;
+        std::deque<Impl::Item> run;
+        for (auto& item : batch)
+            (item.notification ? held : run).push_back(std::move(item));
+        if (!held.empty()) {
+            std::lock_guard lock(i.mutex);
+            i.items.insert(i.items.begin(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+        }
+        batch.swap(run);
+    }
+    for (auto& item : batch)
+        item.fn();
     return static_cast<int>(batch.size());
 }
 
@@ -58,7 +85,11 @@ int ManualMainThreadQueue::WaitAndPump(int timeoutMs)
     Impl& i = impl();
     {
         std::unique_lock lock(i.mutex);
-        i.posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !i.items.empty(); });
+        i.posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::any_of(i.items.begin(), i.items.end(), [&](const Impl::Item& item) {
+            return !item.notification || i.waits == 0;
+        });
+    });
     }
     return Pump();
 }
@@ -66,6 +97,11 @@ int ManualMainThreadQueue::WaitAndPump(int timeoutMs)
 bool ManualMainThreadQueue::WaitFor(const std::function<bool()>& done)
 {
     Impl& i = impl();
+    ++i.waits;
+    struct Leave {
+        Impl& i;
+        ~Leave() { --i.waits; }
+    } leave{i};
     while (!done()) {
         if (i.ending.load())
             return false;

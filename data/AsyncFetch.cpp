@@ -179,7 +179,7 @@ void FetchState::Run()
 void FetchState::PostProgress()
 {
     try {
-        queue_.Post([weak = self_] {
+        queue_.PostNotification([weak = self_] {
             if (auto self = weak.lock())
                 self->DeliverProgress();
         });
@@ -199,7 +199,7 @@ void FetchState::DeliverProgress()
 void FetchState::PostComplete()
 {
     try {
-        queue_.Post([weak = self_] {
+        queue_.PostNotification([weak = self_] {
             auto self = weak.lock();
             if (!self || self->closed_)
                 return;

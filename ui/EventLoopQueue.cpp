@@ -68,12 +68,38 @@ void EventLoopQueue::Post(std::function<void()> fn)
         &context_, [fn = std::move(fn)] { CallHandingOverExceptions(fn); }, Qt::QueuedConnection);
 }
 
+void EventLoopQueue::PostNotification(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, fn = std::move(fn)]() mutable {
+            if (waits_ > 0 || !held_.empty()) {
+                held_.push_back(std::move(fn));
+                return;
+            }
+            CallHandingOverExceptions(fn);
+        },
+        Qt::QueuedConnection);
+}
+
 bool EventLoopQueue::WaitFor(const std::function<bool()>& done)
 {
     InputBlock block;
+    ++waits_;
     while (!ending_ && !done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (--waits_ == 0 && !held_.empty())
+        QMetaObject::invokeMethod(&context_, [this] { RunHeld(); }, Qt::QueuedConnection);
     return !ending_;
+}
+
+void EventLoopQueue::RunHeld()
+{
+    while (waits_ == 0 && !held_.empty()) {
+        std::function<void()> fn = std::move(held_.front());
+        held_.pop_front();
+        CallHandingOverExceptions(fn);
+    }
 }
 
 void EventLoopQueue::EndWaits()

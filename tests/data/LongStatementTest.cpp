@@ -98,8 +98,8 @@ TEST(LongStatement, AnEndlessCountLetsTheQueueRunRefusesASecondStatementAndStops
     EXPECT_TRUE(data.connection->Connected());
 }
 
-// A count that takes a while (eight million rows): work already queued runs while it counts,
-// and its result, or its error, comes back to the caller.
+// A count that takes a while (eight million rows): work already queued runs while it counts, a
+// fetch's notification only after it, and its result, or its error, comes back to the caller.
 TEST(LongStatement, AStatementReturnsItsResultOrErrorWhileTheQueueRuns)
 {
     TempDir dir;
@@ -108,12 +108,18 @@ TEST(LongStatement, AStatementReturnsItsResultOrErrorWhileTheQueueRuns)
     QueueScope scope;
     DataModule data;
     bool ranDuringCount = false;
+    bool notified = false;
     scope.queue.Post([&] { ranDuringCount = true; });
+    scope.queue.PostNotification([&] { notified = true; });
 
     _RecordsetPtr count = data.command->Execute();
     Variant first = Variant::Integer(0);
     EXPECT_EQ(VarToInt32(count->Fields()->Item(first)->Value()), 8000000);
     EXPECT_TRUE(ranDuringCount);
+    // A fetch's notification waits for the statement's end.
+    EXPECT_FALSE(notified);
+    scope.queue.Pump();
+    EXPECT_TRUE(notified);
 
     data.command->SetCommandText("select count(*) from no_such_table");
     EXPECT_NE(MessageOf([&] { data.command->Execute(); }).find("no_such_table"), std::string::npos);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -140,6 +141,35 @@ TEST_F(ApplicationObject, WorkPostedFromAnotherThreadRunsOnTheUserInterfaceThrea
     MainThreadQueue()->Post([] { throw EOleException("Posted work failed"); });
     ASSERT_TRUE(WaitUntil([&] { return failures.boxes.size() == 1; }));
     EXPECT_EQ(failures.boxes[0].text, "Posted work failed.");
+}
+
+// While the user-interface thread waits for a statement, ordinary posted work runs but a fetch's
+// notifications are held: they run after the wait, in the order posted, ahead of notifications
+// posted after it.
+TEST_F(ApplicationObject, NotificationsPostedDuringAWaitRunAfterItInOrder)
+{
+    IMainThreadQueue* queue = MainThreadQueue();
+    ASSERT_NE(queue, nullptr);
+    std::string log;
+    queue->PostNotification([&] { log += "n1 "; });
+    bool workRan = false;
+    bool finish = false;
+    std::thread worker([&] {
+        queue->Post([&] { log += "p1 "; });
+        queue->PostNotification([&] { log += "n2 "; });
+        queue->Post([&] {
+            log += "p2 ";
+            workRan = true;
+        });
+    });
+    QTimer::singleShot(50, [&] { finish = true; });
+    EXPECT_TRUE(queue->WaitFor([&] { return finish; }));
+    worker.join();
+    EXPECT_TRUE(workRan);
+    EXPECT_EQ(log, "p1 p2 ");
+    queue->PostNotification([&] { log += "n3 "; });
+    ASSERT_TRUE(WaitUntil([&] { return log.size() == std::string("p1 p2 n1 n2 n3 ").size(); }));
+    EXPECT_EQ(log, "p1 p2 n1 n2 n3 ");
 }
 
 class RunStep : public ApplicationObject, public ::testing::WithParamInterface<int> {};
