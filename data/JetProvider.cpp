@@ -40,6 +40,11 @@ const std::string& JetProvider::Path() const
     return db_->Path();
 }
 
+std::unique_ptr<Database> JetProvider::SecondConnection() const
+{
+    return Database::OpenSameFile(*db_);
+}
+
 JetProvider::Result JetProvider::Run(const std::string& sql)
 {
     Statement statement(*db_, sql);
