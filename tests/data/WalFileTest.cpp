@@ -68,9 +68,29 @@ std::string CountAndRows()
     }
 }
 
-// CountAndRows() run by a user who may not write in the current folder (as root: in a child
+// The rows of the table read through a connection and through a second one to the same file
+// ("rows/rows"), or the first failure's message; no thread is started (it runs in a forked child).
+std::string TableRowsTwice(const std::string& path)
+{
+    try {
+        auto first = Database::Open(path);
+        auto second = Database::OpenSameFile(*first);
+        std::string result;
+        for (Database* db : {first.get(), second.get()}) {
+            Statement count(*db, "SELECT count(*) FROM employeeterritories");
+            if (!count.Step())
+                return "no row";
+            result += (result.empty() ? "" : "/") + count.Column(0).DisplayText();
+        }
+        return result;
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// TableRowsTwice() run by a user who may not write in the file's folder (as root: in a child
 // process as the unprivileged user "nobody").
-std::string CountAndRowsInReadOnlyFolder(const fs::path& folder)
+std::string TableRowsTwiceInReadOnlyFolder(const fs::path& folder)
 {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -84,7 +104,7 @@ std::string CountAndRowsInReadOnlyFolder(const fs::path& folder)
         ::close(pipeFds[0]);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
-        std::string m = CountAndRows();
+        std::string m = TableRowsTwice((folder / "db1.mdb").string());
         ssize_t w = ::write(pipeFds[1], m.data(), m.size());
         ::_exit(w == static_cast<ssize_t>(m.size()) ? 0 : 4);
     }
@@ -209,8 +229,8 @@ TEST(WalFile, AReadOnlyFolderReadsAsAnyOther)
         const char* result;
     };
     const Case cases[] = {
-        {"no -wal", false, "27/27"},
-        {"-wal and -shm of a program that has it open", true, "64/64"},
+        {"no -wal", false, "3/3"},
+        {"-wal and -shm of a program that has it open", true, "4/4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,9 +247,8 @@ TEST(WalFile, AReadOnlyFolderReadsAsAnyOther)
                                                        fs::perms::group_read | fs::perms::others_read);
         }
         const std::set<std::string> files = Listing(dir / "ro");
-        fs::current_path(dir / "ro");
 
-        EXPECT_EQ(CountAndRowsInReadOnlyFolder(dir / "ro"), c.result);
+        EXPECT_EQ(TableRowsTwiceInReadOnlyFolder(dir / "ro"), c.result);
         EXPECT_EQ(Listing(dir / "ro"), files);
     }
 }
