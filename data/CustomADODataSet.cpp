@@ -64,9 +64,10 @@ void TCustomADODataSet::Open()
     std::string text = SourceText();
     JetProvider& provider = OpenConnectionFor(text, "open its rows over");
 
-    // The fetch has a connection of its own to the same file; the statement is prepared here so
-    // that a missing table or column reaches the caller.
-    auto db = Database::Open(provider.Path());
+    // The fetch has a connection of its own to the file the connection holds (not whatever file
+    // has its name now); the statement is prepared here so that a missing table or column reaches
+    // the caller.
+    auto db = provider.SecondConnection();
     auto statement = std::make_unique<Statement>(*db, text);
     if (statement->ColumnNames().empty())
         throw EDatabaseError(Name() + ": the command text does not return a result set");

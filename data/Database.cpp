@@ -7,6 +7,7 @@
 #include "data/DatabaseFileCheck.h"
 #include "data/LayerMessage.h"
 #include "data/MidFunction.h"
+#include "data/WalOpenMode.h"
 
 #include <sqlite3.h>
 
@@ -51,17 +52,54 @@ void SetEngineTimeoutsForTests(int connectMs, int commandMs)
 
 std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
 {
-    CheckDatabaseFile(absolutePath);
+    return Open(absolutePath, nullptr);
+}
 
+std::unique_ptr<Database> Database::OpenSameFile(const Database& first)
+{
+    return Open(first.path_, &first);
+}
+
+void Database::FailReplaced(const std::string& path, bool sinceConnected)
+{
+    if (sinceConnected)
+        ThrowLayerError("The database file " + QuotedPath(path) +
+                        " has been replaced by another file since the connection opened it, so its rows would "
+                        "not match what was read before; connect again to read the new file");
+    ThrowLayerError("The database file " + QuotedPath(path) +
+                    " was replaced by another file while it was being opened; try again");
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const Database* sameFileAs)
+{
     std::unique_ptr<Database> d(new Database);
     d->path_ = absolutePath;
+    if (sameFileAs) {
+        // The file was checked when the first connection opened it; it is not opened again here
+        // (closing a descriptor of the file would drop the engine's locks on it in this process).
+        if (IdentityOf(absolutePath) != sameFileAs->identity_)
+            FailReplaced(absolutePath, true);
+        d->identity_ = sameFileAs->identity_;
+        d->walHeader_ = sameFileAs->walHeader_;
+    } else {
+        CheckDatabaseFile(absolutePath);
+        std::optional<FileIdentity> identity = IdentityOf(absolutePath);
+        if (!identity)
+            FailReplaced(absolutePath, false);
+        d->identity_ = *identity;
+        d->walHeader_ = HeaderSaysWal(absolutePath);
+    }
+    const WalOpenMode mode = ChooseWalOpenMode(absolutePath, d->walHeader_);
+
     d->timeoutMs_ = ConnectTimeoutMs();
-    // Read-only, and never a URI: the path is absolute, so it cannot be taken for one either.
+    // Read-only; a URI only when it is ours (EngineFileName), so a path is never taken for one.
     // No mutex of the connection's own: a connection is used by one thread at a time (the fetch's
     // by its worker, the others by the user-interface thread), and sqlite3_interrupt, the one call
     // made from another thread, takes none. So the fetch's sqlite3_column_* calls, three a cell,
     // lock no mutex.
-    int rc = sqlite3_open_v2(absolutePath.c_str(), &d->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int uri = mode == WalOpenMode::Plain ? 0 : SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(EngineFileName(absolutePath, mode).c_str(), &d->db_,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | uri, nullptr);
     if (rc != SQLITE_OK) {
         if (!d->db_)
             ThrowLayerError("The database file " + QuotedPath(absolutePath) + " cannot be opened: out of memory");
@@ -86,6 +124,10 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
     rc = sqlite3_exec(d->db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         d->Fail(rc);
+    // The engine opened the path after it was checked: the file it holds is the one checked only
+    // if the path still names that file.
+    if (IdentityOf(absolutePath) != d->identity_)
+        FailReplaced(absolutePath, sameFileAs != nullptr);
     d->timeoutMs_ = CommandTimeoutMs();
     return d;
 }
@@ -157,6 +199,13 @@ std::string Database::ErrorMessage(int rc) const
             return LayerMessage("The database file " + QuotedPath(path_) +
                                 " was left half-written by another program and must be repaired by a program "
                                 "that may write it; this program only reads it (" + engine + ")");
+        if (rc == SQLITE_READONLY_DIRECTORY || rc == SQLITE_READONLY_CANTINIT || rc == SQLITE_READONLY_CANTLOCK)
+            return LayerMessage("The database file " + QuotedPath(path_) +
+                                " cannot be read: it keeps its latest changes in files beside it (" +
+                                QuotedPath(path_ + "-wal") + " and " + QuotedPath(path_ + "-shm") +
+                                "), and they are missing or cannot be used, while this program creates and changes "
+                                "nothing in the folder; open the file once with a program that may change it, then "
+                                "try again (" + engine + ")");
         return LayerMessage("The database file " + QuotedPath(path_) + " is opened read-only and cannot be changed (" +
                             engine + ")");
     case SQLITE_NOMEM:

@@ -4,6 +4,8 @@
 // layer's message for each of the engine's failures.
 #pragma once
 
+#include "data/FileIdentity.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -18,9 +20,13 @@ void SetEngineTimeoutsForTests(int connectMs, int commandMs);
 class Database {
 public:
     // Checks the file (it exists, is a file, is not empty, is an SQLite database, can be read),
-    // opens it read-only, registers `mid`, sets the column naming and reads the schema, waiting up
-    // to the connect time-out for a lock to go. EOleException naming what went wrong.
+    // opens it read-only without creating anything beside it, registers `mid`, sets the column
+    // naming and reads the schema, waiting up to the connect time-out for a lock to go.
+    // EOleException naming what went wrong.
     static std::unique_ptr<Database> Open(const std::string& absolutePath);
+    // A second connection to the very file that `first` has open. EOleException when its path now
+    // names another file (one renamed or copied over it, a link pointed elsewhere).
+    static std::unique_ptr<Database> OpenSameFile(const Database& first);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -40,10 +46,14 @@ public:
 
 private:
     Database() = default;
+    static std::unique_ptr<Database> Open(const std::string& absolutePath, const Database* sameFileAs);
+    [[noreturn]] static void FailReplaced(const std::string& path, bool sinceConnected);
     static int BusyHandler(void* self, int count);
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    FileIdentity identity_;  // the file this connection reads
+    bool walHeader_ = false; // its header said write-ahead-log mode when it was first opened
     int timeoutMs_ = 0;
     bool timedOut_ = false;
     std::chrono::steady_clock::time_point busySince_;

@@ -43,6 +43,11 @@ const std::string& JetProvider::Path() const
     return db_->Path();
 }
 
+std::unique_ptr<Database> JetProvider::SecondConnection() const
+{
+    return Database::OpenSameFile(*db_);
+}
+
 JetProvider::Result JetProvider::Run(const std::string& sql)
 {
     // The connection runs one statement at a time: a second one asked for while the first runs

@@ -24,6 +24,9 @@ public:
 
     // The database file, as an absolute path.
     const std::string& Path() const;
+    // Another connection to the file this one has open (a fetch's); EOleException when its path
+    // now names another file.
+    std::unique_ptr<Database> SecondConnection() const;
 
     struct Result {
         std::vector<std::string> names;
