@@ -180,10 +180,23 @@ GridView::GridView(QWidget* parent) : QAbstractItemView(parent)
         updateGeometries();
         viewport()->update();
     };
-    connect(m_titles, &QHeaderView::sectionResized, this, relayout);
-    connect(m_titles, &QHeaderView::sectionCountChanged, this, relayout);
-    connect(m_titles, &QHeaderView::geometriesChanged, this, relayout);
+    connect(m_titles, &QHeaderView::sectionResized, this, [this, relayout](int, int oldSize, int newSize) {
+        // A column hidden or shown changes which titles the size hint measures.
+        if (oldSize == 0 || newSize == 0)
+            m_titleHint = -1;
+        if (!m_settingWidths)
+            relayout();
+    });
+    connect(m_titles, &QHeaderView::sectionCountChanged, this, [this, relayout] {
+        m_titleHint = -1;
+        relayout();
+    });
+    connect(m_titles, &QHeaderView::geometriesChanged, this, [this, relayout] {
+        m_titleHint = -1;
+        relayout();
+    });
     connect(m_titles, &QHeaderView::sectionMoved, this, [this] {
+        m_titleHint = -1;
         updateEditorGeometries();
         viewport()->update();
     });
@@ -251,12 +264,43 @@ int GridView::rowCount() const
 
 int GridView::titleHeight() const
 {
-    return m_titles->isHidden() ? 0 : std::max(m_titles->minimumHeight(), m_titles->sizeHint().height());
+    if (m_titles->isHidden())
+        return 0;
+    if (m_titleHint < 0)
+        m_titleHint = m_titles->sizeHint().height();
+    return std::max(m_titles->minimumHeight(), m_titleHint);
+}
+
+void GridView::titlesChanged()
+{
+    m_titleHint = -1;
+    updateGeometries();
+    m_titles->viewport()->update();
+}
+
+void GridView::setColumnWidths(const QList<int>& widths)
+{
+    const int count = std::min<int>(m_titles->count(), widths.size());
+    if (count == 0)
+        return;
+    // The titles work out where a column lies after each resize only to repaint from there; with
+    // their updates off they leave it for the one repaint at the end.
+    const bool updates = m_titles->updatesEnabled();
+    m_titles->setUpdatesEnabled(false);
+    m_settingWidths = true;
+    for (int c = 0; c < count; ++c)
+        m_titles->resizeSection(c, widths[c]);
+    m_settingWidths = false;
+    m_titles->setUpdatesEnabled(updates);
+    updateGeometries();
+    viewport()->update();
+    updateEditorGeometries();
 }
 
 void GridView::updateRowHeight()
 {
     m_rowHeight = std::max(1, fontMetrics().height() + 4);
+    m_titleHint = -1;
     // The title row shows even before there are any fields.
     m_titles->setMinimumHeight(m_rowHeight);
     updateGeometries();
@@ -281,6 +325,7 @@ void GridView::setModel(QAbstractItemModel* newModel)
     m_modelConnections.clear();
     QAbstractItemView::setModel(newModel);
     m_titles->setModel(newModel);
+    m_titleHint = -1;
     if (newModel) {
         m_modelConnections << connect(newModel, &QAbstractItemModel::rowsInserted, this,
                                      [this](const QModelIndex& parent, int first, int) {
@@ -292,8 +337,19 @@ void GridView::setModel(QAbstractItemModel* newModel)
                                          if (parent == rootIndex())
                                              rowsChanged(first);
                                      });
-        m_modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, [this] { rowsChanged(0); });
-        m_modelConnections << connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { rowsChanged(0); });
+        m_modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, [this] {
+            m_titleHint = -1;
+            rowsChanged(0);
+        });
+        m_modelConnections << connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] {
+            m_titleHint = -1;
+            rowsChanged(0);
+        });
+        m_modelConnections << connect(newModel, &QAbstractItemModel::headerDataChanged, this,
+                                     [this](Qt::Orientation orientation, int, int) {
+                                         if (orientation == Qt::Horizontal)
+                                             titlesChanged();
+                                     });
     }
     rowsChanged(0);
 }
@@ -634,5 +690,8 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_titles || watched == m_indicator) &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         updateGeometries();
+    // The titles in another font or style take another height.
+    if (watched == m_titles && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        titlesChanged();
     return QAbstractItemView::eventFilter(watched, event);
 }

@@ -49,6 +49,10 @@ public:
     bool showGrid() const { return m_showGrid; }
     void setShowGrid(bool show);
 
+    // Sets the width of each column, widths[c] for column c (as far as both go), and lays the view
+    // out once afterwards rather than once a column.
+    void setColumnWidths(const QList<int>& widths);
+
     int rowHeight() const { return m_rowHeight; }
     int topRow() const;
     // Rows the viewport shows whole (at least one).
@@ -83,7 +87,10 @@ private:
     class IndicatorBar;
 
     int rowCount() const;
+    // The title row's height: the titles' own size hint, which measures titles, kept until
+    // something it depends on changes (not a column's width).
     int titleHeight() const;
+    void titlesChanged();
     void updateRowHeight();
     // The rows changed in number: new scroll range, and a repaint when rows in sight changed.
     void rowsChanged(int first);
@@ -92,6 +99,8 @@ private:
     IndicatorBar* m_indicator = nullptr;
     QList<QMetaObject::Connection> m_modelConnections;
     int m_rowHeight = 1;
+    mutable int m_titleHint = -1; // the titles' size hint height, or -1 to measure again
+    bool m_settingWidths = false;
     bool m_showGrid = true;
     bool m_inGeometry = false;
 };

@@ -49,13 +49,18 @@ void WriteDatabase(const std::string& path, const SampleDbOptions& o)
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, DbCloser> db(raw);
     Check(raw, rc, "cannot create the database");
-    Check(raw, sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; BEGIN; "
-                                 "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);",
-                            nullptr, nullptr, nullptr),
-          "cannot create the table");
+    std::string create = "PRAGMA journal_mode=DELETE; BEGIN; "
+                         "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT";
+    std::string insertText = "INSERT INTO employeeterritories VALUES (?, ?";
+    for (int c = 1; c <= o.extraColumns; ++c) {
+        create += ", Extra" + std::to_string(c) + " INTEGER";
+        insertText += ", ?";
+    }
+    create += ");";
+    insertText += ")";
+    Check(raw, sqlite3_exec(raw, create.c_str(), nullptr, nullptr, nullptr), "cannot create the table");
     sqlite3_stmt* insert = nullptr;
-    Check(raw, sqlite3_prepare_v2(raw, "INSERT INTO employeeterritories VALUES (?, ?)", -1, &insert, nullptr),
-          "cannot prepare the insert");
+    Check(raw, sqlite3_prepare_v2(raw, insertText.c_str(), -1, &insert, nullptr), "cannot prepare the insert");
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(insert, sqlite3_finalize);
 
     // Territories: distinct five-digit codes while there are enough of them (a random walk with
@@ -75,6 +80,8 @@ void WriteDatabase(const std::string& path, const SampleDbOptions& o)
         else
             sqlite3_bind_int64(insert, 1, employee);
         sqlite3_bind_text(insert, 2, code, 5, SQLITE_TRANSIENT);
+        for (int c = 1; c <= o.extraColumns; ++c)
+            sqlite3_bind_int64(insert, 2 + c, (i + c) % 10);
         Check(raw, sqlite3_step(insert), "cannot insert a row");
     }
     guard.reset();
@@ -108,6 +115,9 @@ void MakeSampleDb(const SampleDbOptions& o)
                             std::to_string(o.rows) + ")");
     if (o.rows > 10'000'000)
         throw SampleDbError("at most 10000000 rows");
+    // SQLite's own limit on a table's columns is 2000.
+    if (o.extraColumns < 0 || o.extraColumns > 1998)
+        throw SampleDbError("the extra columns must be between 0 and 1998");
     if (o.path.empty())
         throw SampleDbError("no output file named");
 

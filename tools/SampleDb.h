@@ -1,6 +1,7 @@
 // Writes a sample db1.mdb: an SQLite database with the table employeeterritories (EmployeeID
 // INTEGER, TerritoryID TEXT of five digits) filled with generated rows. The data comes from a
-// seeded generator, so the same options always give the same rows.
+// seeded generator, so the same options always give the same rows. The table may be made wider
+// with extra integer columns after the two, for results of very many columns.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ struct SampleDbOptions {
     std::string path = "db1.mdb";   // the file to write
     bool force = false;             // replace an existing file
     std::uint64_t seed = 1996;      // the generator's seed
+    int extraColumns = 0;           // columns Extra1, Extra2, ... after TerritoryID (row i, column c: (i + c) % 10)
 };
 
 class SampleDbError : public std::runtime_error {

@@ -10,13 +10,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: make-sample-db [-n N] [--null-employee K] [-o PATH] [--force] [--seed S]\n"
+    "usage: make-sample-db [-n N] [--null-employee K] [-o PATH] [--force] [--seed S] [--extra-columns K]\n"
     "  writes an SQLite database with the table employeeterritories (EmployeeID, TerritoryID)\n"
     "  -n N                 rows to generate (default 49)\n"
     "  --null-employee K    K of them get a NULL EmployeeID (default 0)\n"
     "  -o PATH              the file to write (default ./db1.mdb)\n"
     "  --force              replace an existing file\n"
-    "  --seed S             the generator's seed (default 1996)\n";
+    "  --seed S             the generator's seed (default 1996)\n"
+    "  --extra-columns K    K more integer columns, Extra1 to ExtraK (default 0)\n";
 
 template <typename T>
 bool ParseNumber(const char* text, T& out)
@@ -63,6 +64,12 @@ int main(int argc, char** argv)
             const char* v = value();
             if (!ParseNumber(v, o.seed)) {
                 std::fprintf(stderr, "make-sample-db: --seed needs a whole number, not \"%s\"\n", v);
+                return 2;
+            }
+        } else if (a == "--extra-columns") {
+            const char* v = value();
+            if (!ParseNumber(v, o.extraColumns)) {
+                std::fprintf(stderr, "make-sample-db: --extra-columns needs a whole number, not \"%s\"\n", v);
                 return 2;
             }
         } else {

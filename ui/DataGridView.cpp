@@ -198,12 +198,15 @@ void DataGridView::FitColumnsToTitles()
     QAbstractItemModel* m = model();
     if (!m)
         return;
-    QHeaderView* titles = horizontalHeader();
-    const QFontMetrics fm(titles->font());
-    for (int c = 0; c < m->columnCount(); ++c) {
+    const QFontMetrics fm(horizontalHeader()->font());
+    const int columns = m->columnCount();
+    QList<int> widths;
+    widths.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
         const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        titles->resizeSection(c, std::max(64, fm.horizontalAdvance(title) + 10));
+        widths.append(std::max(64, fm.horizontalAdvance(title) + 10));
     }
+    setColumnWidths(widths);
 }
 
 void DataGridView::CloseCellEditor()

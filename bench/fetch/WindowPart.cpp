@@ -36,6 +36,9 @@ struct WindowFigures {
     std::optional<Clock::time_point> firstRow;
     std::optional<Clock::time_point> complete;
     double clickMs = 0;
+    double clickCpuMs = 0; // the user-interface thread's processor time in the press
+    double countMs = -1;  // the count statement alone, run again just after the press
+    int columns = 0;      // the grid's columns after the press
     double worstLateMs = 0;
     double worstBusyMs = 0; // the user-interface thread's own processor time in the worst gap
     int ticks = 0;
@@ -46,7 +49,7 @@ struct WindowFigures {
 
 } // namespace
 
-int WindowPart(const std::string& folder, char* argv0)
+int WindowPart(const std::string& folder, char* argv0, bool timeCount)
 {
     if (::chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "fetch: cannot enter %s\n", folder.c_str());
@@ -142,6 +145,7 @@ int WindowPart(const std::string& folder, char* argv0)
             fine.start();
             closer.start();
             const auto clickStart = Clock::now();
+            const double clickCpuStart = ThreadCpuMs();
             try {
                 Form1->Button1Click(nullptr);
                 w.viaClick = query->Active();
@@ -156,6 +160,22 @@ int WindowPart(const std::string& folder, char* argv0)
             }
             w.openReturned = Clock::now();
             w.clickMs = Millis(w.openReturned - clickStart);
+            w.clickCpuMs = ThreadCpuMs() - clickCpuStart;
+            w.columns = model->columnCount();
+            if (timeCount && w.viaClick) {
+                // The press's own part is what it took beyond the count: the count once more on its
+                // own. (It holds up the user-interface thread meanwhile, so the figures of the rows
+                // arriving mean little in this run.)
+                try {
+                    const auto countStart = Clock::now();
+                    Form1->ADOCommand1->Execute();
+                    w.countMs = Millis(Clock::now() - countStart);
+                } catch (const std::exception& e) {
+                    w.failure = std::string("the count failed: ") + e.what();
+                    Application->Terminate();
+                    return;
+                }
+            }
             w.opened = true;
             watching.store(true);
             sawRows();
@@ -173,9 +193,9 @@ int WindowPart(const std::string& folder, char* argv0)
         std::fprintf(stderr, "fetch: window part: %s\n", w.failure.empty() ? "did not complete" : w.failure.c_str());
         return 1;
     }
-    std::printf("open=%s\nclick_ms=%.3f\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
+    std::printf("open=%s\nclick_ms=%.3f\nclick_cpu_ms=%.3f\ncount_ms=%.3f\ncolumns=%d\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
                 "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
-                w.viaClick ? "click" : "direct", w.clickMs, w.worstLateMs, w.worstBusyMs, pauseMs.load(), w.ticks,
+                w.viaClick ? "click" : "direct", w.clickMs, w.clickCpuMs, w.countMs, w.columns, w.worstLateMs, w.worstBusyMs, pauseMs.load(), w.ticks,
                 w.firstRow ? Millis(*w.firstRow - w.openReturned) : -1.0, Seconds(*w.complete - w.openReturned),
                 static_cast<long long>(w.rows), w.boxSeen ? 1 : 0, PeakResidentKiB());
     return 0;

@@ -3,9 +3,10 @@
 // the longest lateness of a 1 ms timer on the user-interface thread while the rows arrive (with the
 // processor time that thread used in the worst gap, and how late a thread that only sleeps woke
 // meanwhile), the time from the open returning to the first row in the grid, and the process's peak
-// resident memory. Prints its figures as key=value lines.
+// resident memory. Prints its figures as key=value lines. With timeCount it also times the count
+// statement on its own right after the press, so that the press's time beyond the count shows.
 #pragma once
 
 #include <string>
 
-int WindowPart(const std::string& folder, char* argv0);
+int WindowPart(const std::string& folder, char* argv0, bool timeCount = false);

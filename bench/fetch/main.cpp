@@ -13,12 +13,14 @@
 //                thread while the rows arrive (with the processor time that thread used in the
 //                worst gap, and how late a thread that only sleeps woke meanwhile: a machine busy
 //                with other work holds up every thread alike), the time from the open returning
-//                to the first row in the grid, and that process's peak resident memory.
+//                to the first row in the grid, and that process's peak resident memory;
+//   press      - a result of very many columns (a table of 5 rows widened to 658 columns: 1,999
+//                columns, SQLite's limit being 2,000), the "Open" press's time beyond the count.
 // Every figure is the median of the runs (the ratio: of the median fetch to the median floor); the
 // targets are printed beside them. FETCH_TRACE=1 prints each run's figures and each late tick.
 //
-//   fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]
-//   fetch --child floor|fetch|data|window FOLDER   one part in this process, over FOLDER/db1.mdb
+//   fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER]
+//   fetch --child floor|fetch|data|window|press FOLDER   one part in this process, over FOLDER/db1.mdb
 //                                                  (for a profiler)
 // This file is the driver; the parts are DataPart and WindowPart, each run in a child process.
 #include "bench/fetch/DataPart.h"
@@ -51,12 +53,13 @@ std::string Verdict(bool met)
 
 int Usage()
 {
-    std::fputs("usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window] [--dir FOLDER]\n"
+    std::fputs("usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER]\n"
                "  --n      table sizes; the row query returns N³ rows of 31 columns\n"
                "  --runs   runs per size (fresh processes each); figures are medians (default 3)\n"
-               "  --part   measure only the data layer or only the window (default all)\n"
+               "  --part   measure only the data layer, only the window, or only the press over\n"
+               "           1,999 columns (default all)\n"
                "  --dir    where the sample databases go (default a new temporary folder, removed)\n"
-               "       fetch --child floor|fetch|data|window FOLDER\n"
+               "       fetch --child floor|fetch|data|window|press FOLDER\n"
                "  runs one part in this process over FOLDER/db1.mdb and prints its figures (for a profiler)\n",
                stderr);
     return 2;
@@ -71,8 +74,8 @@ int main(int argc, char** argv)
             const std::string part = argv[2];
             if (part == "data" || part == "floor" || part == "fetch")
                 return DataPart(part, argv[3]);
-            if (std::strcmp(argv[2], "window") == 0)
-                return WindowPart(argv[3], argv[0]);
+            if (part == "window" || part == "press")
+                return WindowPart(argv[3], argv[0], part == "press");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "fetch: %s\n", e.what());
             return 1;
@@ -101,7 +104,7 @@ int main(int argc, char** argv)
             runs = std::atoi(v.c_str());
             if (runs < 1)
                 return Usage();
-        } else if (a == "--part" && (v == "all" || v == "data" || v == "window")) {
+        } else if (a == "--part" && (v == "all" || v == "data" || v == "window" || v == "press")) {
             part = v;
         } else if (a == "--dir") {
             dir = v;
@@ -131,6 +134,22 @@ int main(int argc, char** argv)
         MakeSampleDb(o);
         folders[n] = folder.string();
     }
+    // The result of very many columns: three copies of a table of 2 + 656 columns and the 25
+    // substrings make 1,999.
+    constexpr int wideExtra = 656;
+    constexpr std::int64_t wideRows = 5;
+    std::string wideFolder;
+    if (part == "all" || part == "press") {
+        const fs::path folder = fs::absolute(fs::path(dir) / "wide");
+        fs::create_directories(folder);
+        SampleDbOptions o;
+        o.rows = wideRows;
+        o.extraColumns = wideExtra;
+        o.path = (folder / "db1.mdb").string();
+        o.force = true;
+        MakeSampleDb(o);
+        wideFolder = folder.string();
+    }
 
     std::printf("fetch: the row query over sample tables of N rows (N³ rows of 31 columns); medians of %d run%s,\n"
                 "each part in a fresh process. Peak memory: data part / whole program with its window.\n",
@@ -139,8 +158,17 @@ int main(int argc, char** argv)
 
     // The runs go round the sizes, so that a disturbance on the machine spreads over all of them.
     std::map<std::int64_t, std::vector<Figures>> data, window;
+    std::vector<Figures> press;
     bool failed = false;
     for (int r = 0; r < runs; ++r) {
+        if (!wideFolder.empty()) {
+            if (auto f = RunChild("press", wideFolder))
+                press.push_back(*f);
+            else
+                failed = true;
+        }
+        if (part == "press")
+            continue;
         for (std::int64_t n : sizes) {
             if (part != "window") {
                 if (auto f = RunChild("data", folders[n]))
@@ -164,7 +192,31 @@ int main(int argc, char** argv)
                 v.push_back(std::strtod(it->second.c_str(), nullptr));
         return v;
     };
+    if (!press.empty()) {
+        const int expectedColumns = 3 * (2 + wideExtra) + 25;
+        const std::int64_t expectedRows = wideRows * wideRows * wideRows;
+        for (const auto& f : press)
+            if (std::atoi(f.at("columns").c_str()) != expectedColumns ||
+                std::strtoll(f.at("window_rows").c_str(), nullptr, 10) != expectedRows || f.at("open") != "click") {
+                std::fprintf(stderr, "fetch: wide: the grid got %s rows of %s columns (by %s), expected %lld of %d by the press\n",
+                             f.at("window_rows").c_str(), f.at("columns").c_str(), f.at("open").c_str(),
+                             static_cast<long long>(expectedRows), expectedColumns);
+                failed = true;
+            }
+        std::vector<double> beyond;
+        for (const auto& f : press)
+            beyond.push_back(std::strtod(f.at("click_ms").c_str(), nullptr) - std::strtod(f.at("count_ms").c_str(), nullptr));
+        const double over = Median(beyond);
+        std::printf("wide: %lld rows of %d columns | Open click %.1f ms, of it the count %.1f ms, beyond the count %.1f ms "
+                    "[<= 100 %s] (the press in processor time %.1f ms)\n",
+                    static_cast<long long>(expectedRows), expectedColumns, Median(column(press, "click_ms")),
+                    Median(column(press, "count_ms")), over, Verdict(over <= 100).c_str(),
+                    Median(column(press, "click_cpu_ms")));
+        std::fflush(stdout);
+    }
     for (std::int64_t n : sizes) {
+        if (part == "press")
+            break;
         const std::int64_t expected = n * n * n;
         std::string line = "N=" + std::to_string(n) + " rows=" + std::to_string(expected);
         char b[256];

@@ -131,3 +131,42 @@ TEST(SampleDb, TheCommandLineTool)
     EXPECT_FALSE(fs::exists(dir / "y.mdb"));
     EXPECT_FALSE(fs::exists(dir / "z.mdb"));
 }
+
+TEST(SampleDb, ExtraColumnsWidenTheTableAndLeaveTheFirstTwoAsTheyWere)
+{
+    TempDir dir;
+    SampleDbOptions o;
+    o.rows = 12;
+    o.nullEmployees = 1;
+    o.path = "plain.mdb";
+    MakeSampleDb(o);
+    o.path = "wide.mdb";
+    o.extraColumns = 1998; // with the two, SQLite's limit of 2000 columns
+    MakeSampleDb(o);
+    EXPECT_EQ(ReadTable(dir / "wide.mdb").rows, ReadTable(dir / "plain.mdb").rows);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir / "wide.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select * from employeeterritories", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_column_count(s), 2000);
+    EXPECT_STREQ(sqlite3_column_name(s, 2), "Extra1");
+    EXPECT_STREQ(sqlite3_column_name(s, 1999), "Extra1998");
+    std::int64_t row = 0;
+    for (; sqlite3_step(s) == SQLITE_ROW; ++row)
+        for (int c : {1, 7, 1998})
+            EXPECT_EQ(sqlite3_column_int64(s, 1 + c), (row + c) % 10) << "row " << row << ", Extra" << c;
+    EXPECT_EQ(row, 12);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+
+    o.path = "x.mdb";
+    for (int bad : {-1, 1999}) {
+        o.extraColumns = bad;
+        EXPECT_THROW(MakeSampleDb(o), SampleDbError) << bad;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.mdb"));
+    EXPECT_EQ(RunTool("-n 2 --extra-columns 3 -o t.mdb"), 0);
+    EXPECT_EQ(ReadTable(dir / "t.mdb").rows.size(), 2u);
+    EXPECT_NE(RunTool("--extra-columns x -o u.mdb"), 0);
+}

@@ -5,10 +5,16 @@
 #include "ui/Application.h"
 #include "tests/support/UiTestSupport.h"
 #include "program/Unit1.h"
+#include "gridview/GridView.h"
+#include "tools/SampleDb.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +178,61 @@ TEST_F(OpenAction, APressAfterTheEndCountsAndFetchesAgain)
     ASSERT_GT(progressSeen.size(), firstFetchProgress);
     EXPECT_EQ(progressSeen.back(), 64);
     EXPECT_EQ(GridRows(), 64);
+}
+
+TEST_F(OpenAction, APressOverNearlyTwoThousandColumnsTitlesEachAndLaysTheGridOutOnceNotOnceAColumn)
+{
+    // Three copies of a table of 658 columns and the 25 substrings: 1,999 columns, one short of
+    // SQLite's limit.
+    TempDir dir;
+    SampleDbOptions wide;
+    wide.rows = 2;
+    wide.extraColumns = 656;
+    wide.path = (dir / "db1.mdb").string();
+    MakeSampleDb(wide);
+    CreateMainWindow();
+    Form1->Widget()->show();
+    BoxCloser closer;
+    GridView* view = Form1->DBGrid1->View();
+    QHeaderView* titles = view->horizontalHeader();
+    QSignalSpy ranges(view->horizontalScrollBar(), &QScrollBar::rangeChanged);
+
+    PressOpen();
+    ASSERT_EQ(GridColumns(), 1999);
+    // The close and the open each lay the view out; the columns' widths come all at once, not
+    // one column at a time (which made the press take seconds).
+    EXPECT_LE(ranges.count(), 4);
+    ASSERT_TRUE(WaitUntil([&] { return closer.boxes.size() == 1; }));
+    EXPECT_EQ(closer.boxes[0].text, kCompletionText);
+    EXPECT_EQ(GridRows(), 8);
+
+    // Every field is titled, each column as wide as its title needs and at least the default.
+    QAbstractItemModel* model = Form1->DBGrid1->Model();
+    ASSERT_EQ(titles->count(), 1999);
+    const QFontMetrics fm(titles->font());
+    int length = 0;
+    for (int c = 0; c < 1999; ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        ASSERT_EQ(title.toStdString(), Form1->ADOQuery1->FieldName(c)) << c;
+        ASSERT_EQ(titles->sectionSize(c), std::max(64, fm.horizontalAdvance(title) + 10)) << c;
+        length += titles->sectionSize(c);
+    }
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "A.Extra1");
+    EXPECT_EQ(titles->length(), length);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), length - view->viewport()->width());
+    // The title row is as tall as the titles ask, the rows right below it, and it follows the
+    // titles' font.
+    EXPECT_EQ(titles->height(), std::max(titles->minimumHeight(), titles->sizeHint().height()));
+    EXPECT_EQ(view->viewport()->geometry().top(), titles->geometry().bottom() + 1);
+    QFont bigger = titles->font();
+    if (bigger.pointSize() > 0)
+        bigger.setPointSize(bigger.pointSize() * 3);
+    else
+        bigger.setPixelSize(bigger.pixelSize() * 3);
+    titles->setFont(bigger);
+    EXPECT_GT(titles->sizeHint().height(), titles->minimumHeight());
+    EXPECT_EQ(titles->height(), titles->sizeHint().height());
+    EXPECT_EQ(view->viewport()->geometry().top(), titles->geometry().bottom() + 1);
 }
 
 // What the count statement yields, and what becomes of the bar and the row query: the count is
