@@ -474,7 +474,7 @@ std::string Definition(const AccessTable& t, const TablePlan& p, bool system, st
         Add16(page, static_cast<std::uint32_t>(name.size()));
         page += name;
     }
-    if (page.size() > kPageSize)
+    if (page.size() + 8 > kPageSize)
         throw AccessWriterError("table " + t.name + ": its definition does not fit one page (too many columns)");
     Set32(page, 8, static_cast<std::uint32_t>(page.size() - 8));
     Set16(page, 2, static_cast<std::uint32_t>(kPageSize - page.size() - 8));
@@ -587,7 +587,7 @@ void CheckNames(const std::vector<AccessTable>& tables)
 {
     std::vector<std::string> seen;
     for (const AccessTable& t : tables) {
-        if (t.name.empty() || t.name.size() > 64)
+        if (t.name.empty() || Utf16(t.name, "table name " + t.name).size() > 64)
             throw AccessWriterError("a table name has 1 to 64 characters: \"" + t.name + "\"");
         if (std::find(seen.begin(), seen.end(), Folded(t.name)) != seen.end() || Folded(t.name) == "msysobjects")
             throw AccessWriterError("two tables named " + t.name);
@@ -596,13 +596,12 @@ void CheckNames(const std::vector<AccessTable>& tables)
             throw AccessWriterError("table " + t.name + ": a table has 1 to 255 columns");
         std::vector<std::string> columns;
         for (const AccessColumn& c : t.columns) {
-            if (c.name.empty() || c.name.size() > 64)
+            if (c.name.empty() || Utf16(c.name, "column name " + c.name).size() > 64)
                 throw AccessWriterError("table " + t.name + ": a column name has 1 to 64 characters");
             if (std::find(columns.begin(), columns.end(), Folded(c.name)) != columns.end())
                 throw AccessWriterError("table " + t.name + ": two columns named " + c.name);
             columns.push_back(Folded(c.name));
         }
-        Utf16(t.name, "table name " + t.name);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <sys/wait.h>
 
 const std::string kMdbNull = "<NULL>";
@@ -11,15 +14,25 @@ const std::string kMdbNull = "<NULL>";
 CommandOutput RunCommand(const std::string& commandLine)
 {
     CommandOutput o;
-    FILE* p = ::popen((commandLine + " 2>/dev/null").c_str(), "r");
-    if (!p)
+    std::string errors = (std::filesystem::temp_directory_path() / "gl-stderr-XXXXXX").string();
+    const int fd = ::mkstemp(errors.data());
+    if (fd < 0)
         return o;
+    ::close(fd);
+    FILE* p = ::popen((commandLine + " 2>" + ShellQuoted(errors)).c_str(), "r");
+    if (!p) {
+        ::unlink(errors.c_str());
+        return o;
+    }
     char buffer[65536];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
         o.text.append(buffer, n);
     const int status = ::pclose(p);
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errors, std::ios::binary);
+    o.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ::unlink(errors.c_str());
     return o;
 }
 
@@ -55,6 +68,7 @@ MdbRows MdbExportRows(const std::filesystem::path& file, const std::string& tabl
                                        " -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' -b hex " +
                                        ShellQuoted(file.string()) + " " + ShellQuoted(table));
     EXPECT_EQ(o.status, 0) << "mdb-export " << file << " " << table;
+    EXPECT_EQ(o.errors, "") << "mdb-export " << file << " " << table;
     MdbRows rows;
     for (const std::string& r : Split(o.text, '\x1e'))
         if (!r.empty())
