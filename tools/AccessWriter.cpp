@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kPageSize = kAccessPageSize;
 constexpr std::size_t kDataHeader = 14;          // type, 1, free space, owner, stamp, row count
 constexpr std::size_t kMaxRow = kPageSize - kDataHeader - 2;
 constexpr std::size_t kMaxRowsPerPage = 255;     // a row pointer keeps the row number in one byte
@@ -451,7 +451,7 @@ std::string Definition(const AccessTable& t, const TablePlan& p, bool system, st
     Set16(page, 41, static_cast<std::uint32_t>(p.columns.size()));
     Set16(page, 43, p.varCount);
     Set16(page, 45, static_cast<std::uint32_t>(p.columns.size()));
-    Set32(page, 55, usedMap);
+    Set32(page, kAccessUsageMapPointer, usedMap);
     Set32(page, 59, freeMap);
     for (std::size_t i = 0; i < p.columns.size(); ++i) {
         const ColumnPlan& c = p.columns[i];
@@ -607,7 +607,7 @@ void CheckNames(const std::vector<AccessTable>& tables)
 
 } // namespace
 
-std::string AccessFileImage(const std::vector<AccessTable>& tables)
+std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout)
 {
     CheckNames(tables);
     Image image;
@@ -658,6 +658,11 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables)
     if (maps.size() > kMaxRowsPerPage || mapBytes > kPageSize - kDataHeader)
         throw AccessWriterError("too many tables for one file");
     image.Page(kMapsPage) = RowPage(Owner(0), maps);
+    if (layout) {
+        layout->definitionPages.clear();
+        for (const Written& w : written)
+            layout->definitionPages.push_back(w.definition);
+    }
     return image.Bytes();
 }
 

@@ -342,3 +342,36 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         EXPECT_FALSE(message.empty());
     }
 }
+
+TEST(AccessWriter, DamagedCopiesForTheReadersTests)
+{
+    // The copies that readers' tests feed to their guards: mdbtools refuses a truncated file and
+    // dies of a signal on a flipped usage-map pointer (an unchecked read). The intact file reads.
+    AccessTable a{"First", {{"n", AccessType::Long}}, {{I(1)}}};
+    AccessTable b{"employeeterritories", {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
+                  {{I(1), S("06897")}, {I(2), S("19713")}}};
+    AccessFileLayout layout;
+    const std::string image = AccessFileImage({a, b}, &layout);
+    ASSERT_EQ(layout.definitionPages.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(image[layout.definitionPages[1] * kAccessPageSize]), 0x02)
+        << "a definition page";
+    TempDir dir;
+    auto exportStatus = [&](const std::string& bytes) {
+        std::ofstream("copy.mdb", std::ios::binary | std::ios::trunc) << bytes;
+        // The shell reports a command killed by signal N as status 128 + N.
+        return RunCommand("mdb-export copy.mdb employeeterritories").status;
+    };
+    EXPECT_EQ(exportStatus(image), 0);
+    for (std::size_t size : {std::size_t{0}, std::size_t{100}, 3 * kAccessPageSize, image.size() - kAccessPageSize}) {
+        SCOPED_TRACE("truncated to " + std::to_string(size));
+        EXPECT_EQ(TruncatedCopy(image, size).size(), size);
+        EXPECT_EQ(exportStatus(TruncatedCopy(image, size)), 1);
+    }
+    const std::size_t pointer = layout.definitionPages[1] * kAccessPageSize + kAccessUsageMapPointer;
+    const std::string flipped = FlippedCopy(image, {pointer, image.size() + 10});
+    EXPECT_EQ(flipped.size(), image.size());
+    EXPECT_EQ(static_cast<unsigned char>(flipped[pointer]), static_cast<unsigned char>(image[pointer] ^ 0xFF));
+    EXPECT_EQ(flipped.substr(0, pointer), image.substr(0, pointer));
+    EXPECT_EQ(flipped.substr(pointer + 1), image.substr(pointer + 1));
+    EXPECT_EQ(exportStatus(flipped), 128 + 11);
+}
