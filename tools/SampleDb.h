@@ -1,12 +1,18 @@
-// Writes a sample db1.mdb: an SQLite database with the table employeeterritories (EmployeeID
-// INTEGER, TerritoryID TEXT of five digits) filled with generated rows. The data comes from a
-// seeded generator, so the same options always give the same rows. The table may be made wider
-// with extra integer columns after the two, for results of very many columns.
+// Writes a sample db1.mdb: an SQLite database, or a Microsoft Access (Jet 4) one, with the table
+// employeeterritories (EmployeeID, an integer; TerritoryID, text of five digits) filled with
+// generated rows. The data comes from a seeded generator, so the same options always give the
+// same rows, in either format. An SQLite table may be made wider with extra integer columns after
+// the two, for results of very many columns.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+enum class SampleDbFormat {
+    SQLite, // EmployeeID INTEGER, TerritoryID TEXT
+    Access, // Jet 4: EmployeeID Long Integer, TerritoryID Text (20)
+};
 
 struct SampleDbOptions {
     std::int64_t rows = 49;         // rows in employeeterritories
@@ -15,7 +21,11 @@ struct SampleDbOptions {
     bool force = false;             // replace an existing file
     std::uint64_t seed = 1996;      // the generator's seed
     int extraColumns = 0;           // columns Extra1, Extra2, ... after TerritoryID (row i, column c: (i + c) % 10)
+    SampleDbFormat format = SampleDbFormat::SQLite;
 };
+
+// At most this many rows in an Access sample (the writer builds the file in memory).
+constexpr std::int64_t kMaxAccessSampleRows = 1'000'000;
 
 class SampleDbError : public std::runtime_error {
 public:
