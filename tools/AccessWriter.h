@@ -1,0 +1,72 @@
+// Writes Microsoft Access 2000 (Jet 4) database files: tables of typed columns and rows of values,
+// NULL included, laid out as the Jet 4 file format stores them (a catalog, one table definition
+// page per table, data pages, long-value pages for long memos). Enough for test files and sample
+// data; no indexes, no relationships, no queries.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The column types the writer stores, by their Access names.
+enum class AccessType {
+    Byte,     // 8-bit unsigned
+    Integer,  // 16-bit signed
+    Long,     // 32-bit signed
+    Currency, // 64-bit, in ten-thousandths
+    Double,   // IEEE double
+    DateTime, // days since 1899-12-30, with the time of day as a fraction
+    Boolean,  // Yes/No: -1/0 in Access, never NULL
+    Text,     // up to 255 characters
+    Memo,     // long text
+    Ole,      // long binary (OLE object)
+};
+
+struct AccessDate {
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+};
+
+struct AccessCurrency {
+    std::int64_t tenThousandths = 0; // 1.5 is 15000
+};
+
+struct AccessBytes {
+    std::string bytes;
+};
+
+// A cell: NULL (monostate), a whole number (Byte, Integer, Long), a double, a Yes/No, UTF-8 text
+// (Text, Memo), a date, an amount of money or bytes (Ole).
+using AccessValue =
+    std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate, AccessCurrency, AccessBytes>;
+
+struct AccessColumn {
+    std::string name;
+    AccessType type = AccessType::Long;
+    int textLength = 255; // a Text column's maximum length in characters (1 to 255)
+};
+
+struct AccessTable {
+    std::string name;
+    std::vector<AccessColumn> columns;
+    std::vector<std::vector<AccessValue>> rows;
+};
+
+class AccessWriterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole file as bytes. Throws AccessWriterError for a value that does not fit its column (a
+// number out of range, text too long or not UTF-8, a value of another kind), a row too wide for a
+// page, or names that are empty or repeated.
+std::string AccessFileImage(const std::vector<AccessTable>& tables);
+
+// Writes AccessFileImage(tables) to path, replacing a file there. Throws AccessWriterError.
+void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables);
+
+// Copies of a file made unreadable on purpose, for the tests of readers: the first `size` bytes,
+// and the bytes with the values at the given offsets XOR-ed with 0xFF.
+std::string TruncatedCopy(const std::string& bytes, std::size_t size);
+std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>& offsets);
