@@ -4,6 +4,7 @@
 #include "data/Database.h"
 
 #include "core/Errors.h"
+#include "data/AccessCopy.h"
 #include "data/DatabaseFileCheck.h"
 #include "data/LayerMessage.h"
 #include "data/MidFunction.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -51,17 +53,23 @@ void SetEngineTimeoutsForTests(int connectMs, int commandMs)
 
 std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
 {
-    CheckDatabaseFile(absolutePath);
+    const DatabaseFileKind kind = CheckDatabaseFile(absolutePath);
 
     std::unique_ptr<Database> d(new Database);
     d->path_ = absolutePath;
     d->timeoutMs_ = ConnectTimeoutMs();
+    if (kind == DatabaseFileKind::Access)
+        d->access_ = AccessCopy::For(absolutePath);
     // Read-only, and never a URI: the path is absolute, so it cannot be taken for one either.
     // No mutex of the connection's own: a connection is used by one thread at a time (the fetch's
     // by its worker, the others by the user-interface thread), and sqlite3_interrupt, the one call
     // made from another thread, takes none. So the fetch's sqlite3_column_* calls, three a cell,
     // lock no mutex.
-    int rc = sqlite3_open_v2(absolutePath.c_str(), &d->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // An Access file's copy is opened by its URI, in the memdb VFS.
+    int rc = d->access_ ? sqlite3_open_v2(d->access_->Uri().c_str(), &d->db_,
+                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
+                        : sqlite3_open_v2(absolutePath.c_str(), &d->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                          nullptr);
     if (rc != SQLITE_OK) {
         if (!d->db_)
             ThrowLayerError("The database file " + QuotedPath(absolutePath) + " cannot be opened: out of memory");
@@ -92,6 +100,20 @@ Database::~Database()
 {
     if (db_)
         sqlite3_close_v2(db_);
+}
+
+bool Database::ImportMissingTable()
+{
+    if (!access_ || !db_)
+        return false;
+    static const char kPrefix[] = "no such table: ";
+    const char* message = sqlite3_errmsg(db_);
+    if (std::strncmp(message, kPrefix, sizeof kPrefix - 1) != 0)
+        return false;
+    std::string name = message + sizeof kPrefix - 1;
+    if (name.rfind("main.", 0) == 0)
+        name = name.substr(5);
+    return access_->Import(name);
 }
 
 void Database::Interrupt()
