@@ -266,14 +266,19 @@ TEST(AccessFile, DamagedCopiesEndInAMessageThatNamesTheFileAndTheProgramGoesOn)
     struct Case {
         const char* name;
         std::string bytes;
+        const char* says; // what the message says; nullptr: the damage may also leave the table readable
     };
     std::vector<Case> cases = {
-        {"cut after the header page", TruncatedCopy(good, page)},
-        {"cut inside the catalog", TruncatedCopy(good, 2 * page + 100)},
-        {"cut inside the data", TruncatedCopy(good, good.size() - page - 10)},
-        {"catalog definition flipped", FlippedCopy(good, {2 * page + 8, 2 * page + 9, 2 * page + 45, 2 * page + 46})},
-        {"page types flipped", FlippedCopy(good, {3 * page, 4 * page, 5 * page})},
-        {"row offsets flipped", FlippedCopy(good, {good.size() - page + 14, good.size() - page + 15})},
+        {"cut after the header page", TruncatedCopy(good, page), "is damaged and cannot be read"},
+        {"cut inside the catalog", TruncatedCopy(good, 2 * page + 100), "is damaged and cannot be read"},
+        {"cut inside the data", TruncatedCopy(good, good.size() - page - 10), nullptr},
+        {"catalog definition flipped", FlippedCopy(good, {2 * page + 8, 2 * page + 9, 2 * page + 45, 2 * page + 46}),
+         nullptr},
+        // The library reads through a pointer taken from this byte of the catalog's definition.
+        {"catalog's column count flipped", FlippedCopy(good, {2 * page + 55}),
+         "the Access file is damaged (the reader stopped with signal 11"},
+        {"page types flipped", FlippedCopy(good, {3 * page, 4 * page, 5 * page}), nullptr},
+        {"row offsets flipped", FlippedCopy(good, {good.size() - page + 14, good.size() - page + 15}), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +291,9 @@ TEST(AccessFile, DamagedCopiesEndInAMessageThatNamesTheFileAndTheProgramGoesOn)
         } catch (...) {
             ADD_FAILURE() << "an exception escaped";
         }
-        // Some damage leaves the table readable; what is read then must be whole rows.
+        if (c.says) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
         if (message.empty())
             continue;
         EXPECT_NE(message.find("'" + (dir / "db1.mdb").string() + "'"), std::string::npos) << message;
