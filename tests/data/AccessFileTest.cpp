@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,27 @@ public:
         SetAccessReaderLimitsForTests(&limits);
     }
     ~LimitsScope() { SetAccessReaderLimitsForTests(nullptr); }
+};
+
+// TMPDIR set for the test's duration.
+class TmpDirScope {
+public:
+    explicit TmpDirScope(const fs::path& dir)
+    {
+        if (const char* p = std::getenv("TMPDIR"))
+            saved_ = p;
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDirScope()
+    {
+        if (saved_)
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> saved_;
 };
 
 void WriteText(const fs::path& p, const std::string& text, bool executable = false)
@@ -225,9 +247,7 @@ TEST(AccessFile, TheFileIsNeverChangedAndNothingIsWrittenBesideItOrInTheTemporar
     TempDir dir;
     TempDir data;
     fs::create_directory(dir / "tmp");
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous ? previous : "";
-    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    TmpDirScope tmp(dir / "tmp");
     const fs::path file = data / "db1.mdb";
     WriteAccessFile(file.string(), {AccessTable{"employeeterritories",
                                                 {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}},
@@ -246,10 +266,6 @@ TEST(AccessFile, TheFileIsNeverChangedAndNothingIsWrittenBesideItOrInTheTemporar
     EXPECT_EQ(FileBytes(file), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(data.Path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
-    if (previous)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 
 TEST(AccessFile, DamagedCopiesEndInAMessageThatNamesTheFileAndTheProgramGoesOn)
