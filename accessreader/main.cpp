@@ -32,7 +32,7 @@ std::string out;
 void Flush()
 {
     if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
-        std::exit(3);
+        std::_Exit(3);
     out.clear();
 }
 void U8(std::uint8_t v)
@@ -72,7 +72,7 @@ void Trailer()
     String(detail);
     Trailer();
     std::fflush(stdout);
-    std::exit(0);
+    std::_Exit(0); // as every ending here: without exit handlers, which have nothing to save
 }
 
 std::int64_t SignedLe(const unsigned char* p, int bytes)

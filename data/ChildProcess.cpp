@@ -181,6 +181,7 @@ ChildOutcome RunChildProcess(const std::string& program, const std::vector<std::
     // Reaped whatever happened; an output that ended while it still runs waits for it within the
     // same deadline.
     int status = 0;
+    unsigned waits = 0;
     for (;;) {
         pid_t r = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
         if (r == pid)
@@ -198,7 +199,9 @@ ChildOutcome RunChildProcess(const std::string& program, const std::vector<std::
             killed = true;
             continue;
         }
-        ::usleep(2000);
+        // It closed its output as it ended: the exit follows within microseconds, so the waits
+        // start short.
+        ::usleep(std::min(2000u, 50u << std::min(waits++, 6u)));
     }
 
     if (startError) {
