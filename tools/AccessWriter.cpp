@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kPageSize = kAccessPageSize;
 constexpr std::size_t kDataHeader = 14;          // type, 1, free space, owner, stamp, row count
 constexpr std::size_t kMaxRow = kPageSize - kDataHeader - 2;
 constexpr std::size_t kMaxRowsPerPage = 255;     // a row pointer keeps the row number in one byte
@@ -451,7 +451,7 @@ std::string Definition(const AccessTable& t, const TablePlan& p, bool system, st
     Set16(page, 41, static_cast<std::uint32_t>(p.columns.size()));
     Set16(page, 43, p.varCount);
     Set16(page, 45, static_cast<std::uint32_t>(p.columns.size()));
-    Set32(page, 55, usedMap);
+    Set32(page, kAccessUsageMapPointer, usedMap);
     Set32(page, 59, freeMap);
     for (std::size_t i = 0; i < p.columns.size(); ++i) {
         const ColumnPlan& c = p.columns[i];
@@ -474,7 +474,7 @@ std::string Definition(const AccessTable& t, const TablePlan& p, bool system, st
         Add16(page, static_cast<std::uint32_t>(name.size()));
         page += name;
     }
-    if (page.size() > kPageSize)
+    if (page.size() + 8 > kPageSize)
         throw AccessWriterError("table " + t.name + ": its definition does not fit one page (too many columns)");
     Set32(page, 8, static_cast<std::uint32_t>(page.size() - 8));
     Set16(page, 2, static_cast<std::uint32_t>(kPageSize - page.size() - 8));
@@ -587,7 +587,7 @@ void CheckNames(const std::vector<AccessTable>& tables)
 {
     std::vector<std::string> seen;
     for (const AccessTable& t : tables) {
-        if (t.name.empty() || t.name.size() > 64)
+        if (t.name.empty() || Utf16(t.name, "table name " + t.name).size() > 64)
             throw AccessWriterError("a table name has 1 to 64 characters: \"" + t.name + "\"");
         if (std::find(seen.begin(), seen.end(), Folded(t.name)) != seen.end() || Folded(t.name) == "msysobjects")
             throw AccessWriterError("two tables named " + t.name);
@@ -596,19 +596,18 @@ void CheckNames(const std::vector<AccessTable>& tables)
             throw AccessWriterError("table " + t.name + ": a table has 1 to 255 columns");
         std::vector<std::string> columns;
         for (const AccessColumn& c : t.columns) {
-            if (c.name.empty() || c.name.size() > 64)
+            if (c.name.empty() || Utf16(c.name, "column name " + c.name).size() > 64)
                 throw AccessWriterError("table " + t.name + ": a column name has 1 to 64 characters");
             if (std::find(columns.begin(), columns.end(), Folded(c.name)) != columns.end())
                 throw AccessWriterError("table " + t.name + ": two columns named " + c.name);
             columns.push_back(Folded(c.name));
         }
-        Utf16(t.name, "table name " + t.name);
     }
 }
 
 } // namespace
 
-std::string AccessFileImage(const std::vector<AccessTable>& tables)
+std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout)
 {
     CheckNames(tables);
     Image image;
@@ -659,6 +658,11 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables)
     if (maps.size() > kMaxRowsPerPage || mapBytes > kPageSize - kDataHeader)
         throw AccessWriterError("too many tables for one file");
     image.Page(kMapsPage) = RowPage(Owner(0), maps);
+    if (layout) {
+        layout->definitionPages.clear();
+        for (const Written& w : written)
+            layout->definitionPages.push_back(w.definition);
+    }
     return image.Bytes();
 }
 

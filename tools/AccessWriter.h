@@ -4,6 +4,7 @@
 // data; no indexes, no relationships, no queries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -58,10 +59,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where the writer put each table, for tests that damage a file on purpose.
+struct AccessFileLayout {
+    std::vector<std::uint32_t> definitionPages; // each table's definition page, in the order given
+};
+constexpr std::size_t kAccessPageSize = 4096;
+// In a definition page: the pointer to the table's usage map (row number in the first byte, page
+// in the next three). mdbtools follows it unchecked: with its first byte flipped, mdb-export
+// 1.0.0 dies of SIGSEGV.
+constexpr std::size_t kAccessUsageMapPointer = 55;
+
 // The whole file as bytes. Throws AccessWriterError for a value that does not fit its column (a
 // number out of range, text too long or not UTF-8, a value of another kind), a row too wide for a
-// page, or names that are empty or repeated.
-std::string AccessFileImage(const std::vector<AccessTable>& tables);
+// page, or names that are empty or repeated. With layout, says where the tables went.
+std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout = nullptr);
 
 // Writes AccessFileImage(tables) to path, replacing a file there. Throws AccessWriterError.
 void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables);

@@ -1,6 +1,8 @@
 // The sample-database writer.
 #include "tools/SampleDb.h"
 
+#include "tools/AccessWriter.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -43,7 +47,32 @@ void Check(sqlite3* db, int rc, const char* what)
         throw SampleDbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
-void WriteDatabase(const std::string& path, const SampleDbOptions& o)
+// The sample's rows, in order. Territories: distinct five-digit codes while there are enough of
+// them (a random walk with steps of 1 to 9 from a random start below 10000), then random codes.
+class SampleRows {
+public:
+    explicit SampleRows(const SampleDbOptions& o) : o_(o), g_(o.seed), territory_(1000 + g_.Below(9000)) {}
+    // The next row: its EmployeeID (nullopt for NULL) and its TerritoryID.
+    std::pair<std::optional<std::int64_t>, std::string> Next()
+    {
+        territory_ += 1 + g_.Below(9);
+        if (territory_ > 99999)
+            territory_ = g_.Below(100000);
+        char code[8];
+        std::snprintf(code, sizeof code, "%05u", static_cast<unsigned>(territory_));
+        const std::int64_t employee = 1 + static_cast<std::int64_t>(g_.Below(9));
+        const bool null = SampleRowHasNullEmployee(i_++, o_.rows, o_.nullEmployees);
+        return {null ? std::nullopt : std::optional<std::int64_t>(employee), code};
+    }
+
+private:
+    const SampleDbOptions& o_;
+    Generator g_;
+    std::uint64_t territory_;
+    std::int64_t i_ = 0;
+};
+
+void WriteSQLite(const std::string& path, const SampleDbOptions& o)
 {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -58,28 +87,46 @@ void WriteDatabase(const std::string& path, const SampleDbOptions& o)
           "cannot prepare the insert");
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(insert, sqlite3_finalize);
 
-    // Territories: distinct five-digit codes while there are enough of them (a random walk with
-    // steps of 1 to 9 from a random start below 10000), then random codes.
-    Generator g(o.seed);
-    std::uint64_t territory = 1000 + g.Below(9000);
+    SampleRows rows(o);
     for (std::int64_t i = 0; i < o.rows; ++i) {
-        territory += 1 + g.Below(9);
-        if (territory > 99999)
-            territory = g.Below(100000);
-        char code[8];
-        std::snprintf(code, sizeof code, "%05u", static_cast<unsigned>(territory));
-        const std::int64_t employee = 1 + static_cast<std::int64_t>(g.Below(9));
+        const auto [employee, code] = rows.Next();
         sqlite3_reset(insert);
-        if (SampleRowHasNullEmployee(i, o.rows, o.nullEmployees))
+        if (!employee)
             sqlite3_bind_null(insert, 1);
         else
-            sqlite3_bind_int64(insert, 1, employee);
-        sqlite3_bind_text(insert, 2, code, 5, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 1, *employee);
+        sqlite3_bind_text(insert, 2, code.c_str(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
         Check(raw, sqlite3_step(insert), "cannot insert a row");
     }
     guard.reset();
     Check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), "cannot commit");
     Check(raw, sqlite3_close(db.release()), "cannot close the database");
+}
+
+void WriteAccess(const std::string& path, const SampleDbOptions& o)
+{
+    AccessTable t{"employeeterritories",
+                  {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
+                  {}};
+    t.rows.reserve(static_cast<std::size_t>(o.rows));
+    SampleRows rows(o);
+    for (std::int64_t i = 0; i < o.rows; ++i) {
+        auto [employee, code] = rows.Next();
+        t.rows.push_back({employee ? AccessValue(*employee) : AccessValue(), std::move(code)});
+    }
+    try {
+        WriteAccessFile(path, {t});
+    } catch (const AccessWriterError& e) {
+        throw SampleDbError(e.what());
+    }
+}
+
+void WriteDatabase(const std::string& path, const SampleDbOptions& o)
+{
+    if (o.format == SampleDbFormat::Access)
+        WriteAccess(path, o);
+    else
+        WriteSQLite(path, o);
 }
 
 void FsyncFile(const std::string& path)
@@ -108,6 +155,8 @@ void MakeSampleDb(const SampleDbOptions& o)
                             std::to_string(o.rows) + ")");
     if (o.rows > 10'000'000)
         throw SampleDbError("at most 10000000 rows");
+    if (o.format == SampleDbFormat::Access && o.rows > kMaxAccessSampleRows)
+        throw SampleDbError("at most " + std::to_string(kMaxAccessSampleRows) + " rows in an Access file");
     if (o.path.empty())
         throw SampleDbError("no output file named");
 
@@ -129,7 +178,7 @@ void MakeSampleDb(const SampleDbOptions& o)
     ::close(fd);
     tmp = name.data();
     try {
-        ::unlink(tmp.c_str()); // SQLite creates it again; the name was only reserved
+        ::unlink(tmp.c_str()); // the writer creates it again; the name was only reserved
         WriteDatabase(tmp, o);
         FsyncFile(tmp);
         if (o.force) {

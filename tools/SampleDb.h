@@ -1,11 +1,17 @@
-// Writes a sample db1.mdb: an SQLite database with the table employeeterritories (EmployeeID
-// INTEGER, TerritoryID TEXT of five digits) filled with generated rows. The data comes from a
-// seeded generator, so the same options always give the same rows.
+// Writes a sample db1.mdb: an SQLite database, or a Microsoft Access (Jet 4) one, with the table
+// employeeterritories (EmployeeID, an integer; TerritoryID, text of five digits) filled with
+// generated rows. The data comes from a seeded generator, so the same options always give the
+// same rows, in either format.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+
+enum class SampleDbFormat {
+    SQLite, // EmployeeID INTEGER, TerritoryID TEXT
+    Access, // Jet 4: EmployeeID Long Integer, TerritoryID Text (20)
+};
 
 struct SampleDbOptions {
     std::int64_t rows = 49;         // rows in employeeterritories
@@ -13,7 +19,11 @@ struct SampleDbOptions {
     std::string path = "db1.mdb";   // the file to write
     bool force = false;             // replace an existing file
     std::uint64_t seed = 1996;      // the generator's seed
+    SampleDbFormat format = SampleDbFormat::SQLite;
 };
+
+// At most this many rows in an Access sample (the writer builds the file in memory).
+constexpr std::int64_t kMaxAccessSampleRows = 1'000'000;
 
 class SampleDbError : public std::runtime_error {
 public:

@@ -10,13 +10,15 @@
 namespace {
 
 const char kUsage[] =
-    "usage: make-sample-db [-n N] [--null-employee K] [-o PATH] [--force] [--seed S]\n"
-    "  writes an SQLite database with the table employeeterritories (EmployeeID, TerritoryID)\n"
+    "usage: make-sample-db [-n N] [--null-employee K] [-o PATH] [--force] [--seed S] [--format F]\n"
+    "  writes a database with the table employeeterritories (EmployeeID, TerritoryID)\n"
     "  -n N                 rows to generate (default 49)\n"
     "  --null-employee K    K of them get a NULL EmployeeID (default 0)\n"
     "  -o PATH              the file to write (default ./db1.mdb)\n"
     "  --force              replace an existing file\n"
-    "  --seed S             the generator's seed (default 1996)\n";
+    "  --seed S             the generator's seed (default 1996)\n"
+    "  --format F           sqlite (default) or access: a Microsoft Access 2000 (Jet 4) file,\n"
+    "                       EmployeeID Long Integer and TerritoryID Text (20), at most 1000000 rows\n";
 
 template <typename T>
 bool ParseNumber(const char* text, T& out)
@@ -65,6 +67,16 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "make-sample-db: --seed needs a whole number, not \"%s\"\n", v);
                 return 2;
             }
+        } else if (a == "--format") {
+            const std::string v = value();
+            if (v == "sqlite") {
+                o.format = SampleDbFormat::SQLite;
+            } else if (v == "access") {
+                o.format = SampleDbFormat::Access;
+            } else {
+                std::fprintf(stderr, "make-sample-db: --format is sqlite or access, not \"%s\"\n", v.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "make-sample-db: unknown option \"%s\"\n%s", a.c_str(), kUsage);
             return 2;
@@ -76,7 +88,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-sample-db: %s\n", e.what());
         return 1;
     }
-    std::printf("wrote %s: %lld rows, %lld with a NULL EmployeeID\n", o.path.c_str(),
+    std::printf("wrote %s (%s): %lld rows, %lld with a NULL EmployeeID\n", o.path.c_str(),
+                o.format == SampleDbFormat::Access ? "Access 2000" : "SQLite",
                 static_cast<long long>(o.rows), static_cast<long long>(o.nullEmployees));
     return 0;
 }

@@ -1,9 +1,11 @@
-// make-sample-db: the rows it writes, and how it treats an existing file.
+// make-sample-db: the rows it writes, as SQLite and as Access, and how it treats an existing file.
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/MdbTools.h"
 #include "tools/SampleDb.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -128,6 +130,63 @@ TEST(SampleDb, TheCommandLineTool)
     EXPECT_EQ(ReadTable(dir / "sub" / "other.mdb").rows.size(), 3u);
     for (const char* bad : {"-n", "-n x", "-n 3 --null-employee 4 -o y.mdb", "--bogus", "-n -2 -o z.mdb"})
         EXPECT_NE(RunTool(bad), 0) << bad;
+    EXPECT_FALSE(fs::exists(dir / "y.mdb"));
+    EXPECT_FALSE(fs::exists(dir / "z.mdb"));
+}
+
+TEST(SampleDb, AnAccessSampleHoldsTheSameRowsAsTheSQLiteOne)
+{
+    struct Case {
+        std::int64_t rows, nulls;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{49, 0}, Case{100, 7}, Case{3000, 30}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.nulls) + " nulls");
+        TempDir dir;
+        SampleDbOptions o;
+        o.rows = c.rows;
+        o.nullEmployees = c.nulls;
+        o.path = "sqlite.mdb";
+        MakeSampleDb(o);
+        o.path = "access.mdb";
+        o.format = SampleDbFormat::Access;
+        MakeSampleDb(o);
+
+        const TableRows sqlite = ReadTable(dir / "sqlite.mdb");
+        ASSERT_EQ(static_cast<std::int64_t>(sqlite.rows.size()), c.rows);
+        MdbRows expected;
+        for (const auto& [employee, territory] : sqlite.rows)
+            expected.push_back({employee ? std::to_string(*employee) : kMdbNull, territory});
+        EXPECT_EQ(MdbExportRows(dir / "access.mdb", "employeeterritories"), expected);
+        EXPECT_EQ(RunCommand("mdb-tables -1 access.mdb").text, "employeeterritories\n");
+        const std::string schema = RunCommand("mdb-schema access.mdb").text;
+        EXPECT_NE(schema.find("[EmployeeID]\t\t\tLong Integer"), std::string::npos) << schema;
+        EXPECT_NE(schema.find("[TerritoryID]\t\t\tText (20)"), std::string::npos) << schema;
+        EXPECT_EQ(RunCommand("mdb-ver access.mdb").text, "JET4\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+    }
+    // The Access writer builds the file in memory: a sample beyond its limit is refused up front.
+    TempDir dir;
+    SampleDbOptions big;
+    big.format = SampleDbFormat::Access;
+    big.rows = kMaxAccessSampleRows + 1;
+    EXPECT_THROW(MakeSampleDb(big), SampleDbError);
+    EXPECT_FALSE(fs::exists(dir / "db1.mdb"));
+}
+
+TEST(SampleDb, TheCommandLineToolWritesEitherFormat)
+{
+    TempDir dir;
+    EXPECT_EQ(RunTool("-n 5 --null-employee 1 --format access"), 0);
+    EXPECT_EQ(RunCommand("mdb-ver db1.mdb").text, "JET4\n");
+    const MdbRows access = MdbExportRows(dir / "db1.mdb", "employeeterritories");
+    EXPECT_EQ(access.size(), 5u);
+    EXPECT_EQ(std::count_if(access.begin(), access.end(), [](const auto& r) { return r[0] == kMdbNull; }), 1);
+    EXPECT_EQ(RunTool("-n 5 --null-employee 1 --format sqlite -o s.mdb"), 0);
+    EXPECT_EQ(ReadTable(dir / "s.mdb").rows.size(), 5u);
+    for (const char* bad : {"--format", "--format xls -o x.mdb", "--format Access -o y.mdb"})
+        EXPECT_EQ(RunTool(bad), 2) << bad;
+    EXPECT_EQ(RunTool("--format access -n 1000001 -o z.mdb"), 1);
+    EXPECT_FALSE(fs::exists(dir / "x.mdb"));
     EXPECT_FALSE(fs::exists(dir / "y.mdb"));
     EXPECT_FALSE(fs::exists(dir / "z.mdb"));
 }
