@@ -62,11 +62,7 @@ ChildLimits AccessReaderLimits()
             return limitsOverride;
     }
     ChildLimits limits;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    limits.addressSpaceBytes = 0; // the sanitizers reserve terabytes of address space
-#else
     limits.addressSpaceBytes = std::size_t(2) << 30;
-#endif
     limits.cpuSeconds = 60;
     limits.wallMilliseconds = 90000;
     limits.maxOutputBytes = std::size_t(1) << 30;
