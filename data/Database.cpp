@@ -4,6 +4,7 @@
 #include "data/Database.h"
 
 #include "core/Errors.h"
+#include "data/AccessCopy.h"
 #include "data/DatabaseFileCheck.h"
 #include "data/LayerMessage.h"
 #include "data/MidFunction.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -81,25 +83,32 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const 
             FailReplaced(absolutePath, true);
         d->identity_ = sameFileAs->identity_;
         d->walHeader_ = sameFileAs->walHeader_;
+        d->access_ = sameFileAs->access_;
     } else {
-        CheckDatabaseFile(absolutePath);
+        const DatabaseFileKind kind = CheckDatabaseFile(absolutePath);
         std::optional<FileIdentity> identity = IdentityOf(absolutePath);
         if (!identity)
             FailReplaced(absolutePath, false);
         d->identity_ = *identity;
-        d->walHeader_ = HeaderSaysWal(absolutePath);
+        if (kind == DatabaseFileKind::Access)
+            d->access_ = AccessCopy::For(absolutePath);
+        else
+            d->walHeader_ = HeaderSaysWal(absolutePath);
     }
     const WalOpenMode mode = ChooseWalOpenMode(absolutePath, d->walHeader_);
 
     d->timeoutMs_ = ConnectTimeoutMs();
-    // Read-only; a URI only when it is ours (EngineFileName), so a path is never taken for one.
+    // Read-only; a URI only when it is ours (EngineFileName, or an Access file's copy in the memdb
+    // VFS), so a path is never taken for one.
     // No mutex of the connection's own: a connection is used by one thread at a time (the fetch's
     // by its worker, the others by the user-interface thread), and sqlite3_interrupt, the one call
     // made from another thread, takes none. So the fetch's sqlite3_column_* calls, three a cell,
     // lock no mutex.
     const int uri = mode == WalOpenMode::Plain ? 0 : SQLITE_OPEN_URI;
-    int rc = sqlite3_open_v2(EngineFileName(absolutePath, mode).c_str(), &d->db_,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | uri, nullptr);
+    int rc = d->access_ ? sqlite3_open_v2(d->access_->Uri().c_str(), &d->db_,
+                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr)
+                        : sqlite3_open_v2(EngineFileName(absolutePath, mode).c_str(), &d->db_,
+                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | uri, nullptr);
     if (rc != SQLITE_OK) {
         if (!d->db_)
             ThrowLayerError("The database file " + QuotedPath(absolutePath) + " cannot be opened: out of memory");
@@ -136,6 +145,20 @@ Database::~Database()
 {
     if (db_)
         sqlite3_close_v2(db_);
+}
+
+bool Database::ImportMissingTable()
+{
+    if (!access_ || !db_)
+        return false;
+    static const char kPrefix[] = "no such table: ";
+    const char* message = sqlite3_errmsg(db_);
+    if (std::strncmp(message, kPrefix, sizeof kPrefix - 1) != 0)
+        return false;
+    std::string name = message + sizeof kPrefix - 1;
+    if (name.rfind("main.", 0) == 0)
+        name = name.substr(5);
+    return access_->Import(name);
 }
 
 void Database::Interrupt()

@@ -1,6 +1,7 @@
-// One read-only SQLite connection to the database file: opened after the file is checked, with
-// `mid` registered and the result columns named as "A.EmployeeID", "mid(A.TerritoryID,1,1)", ...;
-// a busy wait bounded by the time-outs; temporary data kept in memory, never in a file; and the
+// One read-only SQLite connection to the database file (or to the in-memory copy of an Access
+// file, whose tables are copied as statements first name them): opened after the file is checked,
+// with `mid` registered and the result columns named as "A.EmployeeID", "mid(A.TerritoryID,1,1)",
+// ...; a busy wait bounded by the time-outs; temporary data kept in memory, never in a file; and the
 // layer's message for each of the engine's failures.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string>
 
 struct sqlite3;
+class AccessCopy;
 
 // The busy time-outs: 15 s while connecting (the connection's time-out), 30 s for statements (the
 // command's). Tests may shorten them; 0 restores the default.
@@ -19,10 +21,10 @@ void SetEngineTimeoutsForTests(int connectMs, int commandMs);
 
 class Database {
 public:
-    // Checks the file (it exists, is a file, is not empty, is an SQLite database, can be read),
-    // opens it read-only without creating anything beside it, registers `mid`, sets the column
-    // naming and reads the schema, waiting up to the connect time-out for a lock to go.
-    // EOleException naming what went wrong.
+    // Checks the file (it exists, is a file, is not empty, is an SQLite or Access database, can be
+    // read), opens it read-only without creating anything beside it (an Access file: its in-memory
+    // copy), registers `mid`, sets the column naming and reads the schema, waiting up to the
+    // connect time-out for a lock to go. EOleException naming what went wrong.
     static std::unique_ptr<Database> Open(const std::string& absolutePath);
     // A second connection to the very file that `first` has open. EOleException when its path now
     // names another file (one renamed or copied over it, a link pointed elsewhere).
@@ -38,6 +40,11 @@ public:
     void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
     // Stops the statement running on this connection (from any thread).
     void Interrupt();
+
+    // After a statement failed to prepare: copies the table it lacks from the Access file when the
+    // file has it; true when it did, so that preparing again may work. EOleException when the
+    // table cannot be read.
+    bool ImportMissingTable();
 
     // Throws EOleException for result code rc of the last call on this connection.
     [[noreturn]] void Fail(int rc) const;
@@ -58,4 +65,5 @@ private:
     bool timedOut_ = false;
     std::chrono::steady_clock::time_point busySince_;
     const std::atomic<bool>* cancel_ = nullptr;
+    std::shared_ptr<AccessCopy> access_;
 };

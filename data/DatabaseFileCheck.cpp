@@ -1,5 +1,5 @@
-// The check of a database file before the engine opens it, and the description of a file that is
-// not an SQLite database.
+// The check of a database file before the engine opens it, the version and encryption of an Access
+// file read from its header page, and the description of a file that is neither.
 #include "data/DatabaseFileCheck.h"
 
 #include "data/LayerMessage.h"
@@ -42,13 +42,52 @@ bool LooksLikeText(const unsigned char* p, std::size_t n)
     return true;
 }
 
+// The Access header page's bytes from 0x18 are scrambled with RC4 under a fixed key; this undoes it
+// for the bytes at hand.
+void UnscrambleAccessHeader(unsigned char* page, std::size_t n)
+{
+    static const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+    unsigned char s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % 4]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    const std::size_t end = std::min<std::size_t>(n, 0x18 + 128);
+    for (std::size_t k = 0x18, i = 0, j = 0; k < end; ++k) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        page[k] ^= s[(s[i] + s[j]) & 0xFF];
+    }
+}
+
+// Why an Access file cannot be read, or "" when it can: its format version and whether its pages
+// are encrypted (a database key other than 0).
+std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
+{
+    if (n < 0x42)
+        return "is a truncated Microsoft Access database (" + std::to_string(n) + " bytes)";
+    const unsigned version = head[0x14];
+    static const char* const names[] = {"Access 97 (Jet 3)", "Access 2000-2003 (Jet 4)", "Access 2007",
+                                        "Access 2010", "Access 2013", "Access 2016", "Access 2019"};
+    if (version > 6 || (version <= 1) == ace)
+        return "is a Microsoft Access database of an unknown version (format code " + std::to_string(version) +
+               "), which this program cannot read";
+    unsigned char page[0x98];
+    std::memcpy(page, head, std::min<std::size_t>(n, sizeof page));
+    UnscrambleAccessHeader(page, std::min<std::size_t>(n, sizeof page));
+    const bool keyed = page[0x3E] | page[0x3F] | page[0x40] | page[0x41];
+    if (keyed && version <= 1)
+        return std::string("is an encrypted Microsoft Access database (") + names[version] +
+               "), which this program cannot read; decrypt it in Access first";
+    return {};
+}
+
 std::string Describe(const unsigned char* p, std::size_t n)
 {
     static const char kSqlite[] = "SQLite format 3"; // followed by a NUL byte
-    if (n >= 19 && std::memcmp(p + 4, "Standard Jet DB", 15) == 0)
-        return "a Microsoft Access database (Jet format)";
-    if (n >= 19 && std::memcmp(p + 4, "Standard ACE DB", 15) == 0)
-        return "a Microsoft Access database (ACE format)";
     if (n < 16 && std::memcmp(p, kSqlite, std::min<std::size_t>(n, 15)) == 0)
         return "a truncated file of " + std::to_string(n) + " bytes";
     if (LooksLikeText(p, n))
@@ -64,7 +103,7 @@ std::string Describe(const unsigned char* p, std::size_t n)
 
 } // namespace
 
-void CheckDatabaseFile(const std::string& path)
+DatabaseFileKind CheckDatabaseFile(const std::string& path)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -109,7 +148,15 @@ void CheckDatabaseFile(const std::string& path)
     }
     ::close(fd);
     if (n >= 16 && std::memcmp(head, "SQLite format 3", 16) == 0) // the 16 bytes include the NUL
-        return;
+        return DatabaseFileKind::SQLite;
+    const bool jet = n >= 19 && std::memcmp(head + 4, "Standard Jet DB", 15) == 0;
+    const bool ace = n >= 19 && std::memcmp(head + 4, "Standard ACE DB", 15) == 0;
+    if (jet || ace) {
+        std::string problem = AccessProblem(head, n, ace);
+        if (!problem.empty())
+            ThrowLayerError("The database file " + QuotedPath(path) + " " + problem);
+        return DatabaseFileKind::Access;
+    }
     ThrowLayerError("The file " + QuotedPath(path) + " is not a database this program reads: it is " +
-                    Describe(head, n) + ", and this program reads SQLite 3 database files");
+                    Describe(head, n) + ", and this program reads SQLite 3 and Microsoft Access database files");
 }

@@ -44,6 +44,9 @@ Statement::Statement(Database& db, const std::string& sql) : db_(db)
 {
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
+    // An Access file's tables are copied as statements first name them: one at a time.
+    while (rc == SQLITE_ERROR && db.ImportMissingTable())
+        rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
     if (rc != SQLITE_OK)
         db.Fail(rc);
     if (!stmt_)

@@ -124,6 +124,13 @@ int DataPart(const std::string& which, const std::string& folder)
     const std::string path = (fs::path(folder) / "db1.mdb").string();
     // Read from the window definition before any clock starts.
     const std::string sql = ProgramDefinitionTexts().RowQueryText();
+    // The connect as the program's connection makes it (for an Access file: the reader's catalog)
+    // with the count statement prepared (for an Access file: its table copied). The connection
+    // stays open, as the program's does, while the floor and the fetch open their own.
+    const auto connectStart = Clock::now();
+    auto connected = Database::Open(path);
+    Statement(*connected, ProgramDefinitionTexts().countText);
+    const double connect = Seconds(Clock::now() - connectStart);
     // The floor steps on a thread of its own, as the fetch's worker does.
     std::int64_t floorRows = 0;
     double floor = 0, floorCpu = 0;
@@ -140,6 +147,7 @@ int DataPart(const std::string& which, const std::string& folder)
             std::rethrow_exception(floorError);
     }
     const FetchFigures f = which != "floor" ? FullFetch(path, sql) : FetchFigures{};
+    std::printf("connect_s=%.6f\n", connect);
     std::printf("floor_s=%.6f\nfloor_cpu_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nfetch_cpu_s=%.6f\nrows=%lld\n"
                 "store_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
                 floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds, static_cast<long long>(f.rows), f.bytes,

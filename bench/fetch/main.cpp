@@ -8,6 +8,9 @@
 //                completion notification, and its ratio to the floor (also in processor time,
 //                which other work on the machine disturbs less than the clock);
 //              - the store's bytes per row, and the process's peak resident memory;
+//              - the same over an Access db1.mdb of the same rows (written by our Access writer,
+//                read through the guarded reader helper): the connect with the helper's start
+//                and the table's copy, and the fetch's ratio to the SQLite file's fetch;
 //   window part- the real application and main window (Qt offscreen), the row query opened as the
 //                "Open" button opens it, the longest lateness of a 1 ms timer on the user-interface
 //                thread while the rows arrive (with the processor time that thread used in the
@@ -26,7 +29,11 @@
 #include "bench/fetch/DataPart.h"
 #include "bench/fetch/Figures.h"
 #include "bench/fetch/WindowPart.h"
+#include "data/AccessReader.h"
+#include "tools/AccessWriter.h"
 #include "tools/SampleDb.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +52,30 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The rows of the SQLite sample at sqlitePath written as an Access file at accessPath, the table
+// spelt as Access users spell it.
+void WriteAccessCopy(const std::string& sqlitePath, const std::string& accessPath)
+{
+    AccessTable t;
+    t.name = "EmployeeTerritories";
+    t.columns = {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}};
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(sqlitePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT EmployeeID, TerritoryID FROM employeeterritories ORDER BY rowid", -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<AccessValue> row(2);
+        if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+            row[0] = std::int64_t(sqlite3_column_int64(s, 0));
+        if (sqlite3_column_type(s, 1) != SQLITE_NULL)
+            row[1] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        t.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    WriteAccessFile(accessPath, {t});
+}
 
 std::string Verdict(bool met)
 {
@@ -69,6 +100,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    SetAccessReaderProgramForTests(ACCESS_READER);
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
         try {
             const std::string part = argv[2];
@@ -123,7 +155,7 @@ int main(int argc, char** argv)
     }
 
     // One folder and one db1.mdb per size, written by the sample-database tool's code.
-    std::map<std::int64_t, std::string> folders;
+    std::map<std::int64_t, std::string> folders, accessFolders;
     for (std::int64_t n : sizes) {
         const fs::path folder = fs::absolute(fs::path(dir) / ("n" + std::to_string(n)));
         fs::create_directories(folder);
@@ -133,6 +165,10 @@ int main(int argc, char** argv)
         o.force = true;
         MakeSampleDb(o);
         folders[n] = folder.string();
+        const fs::path access = fs::absolute(fs::path(dir) / ("n" + std::to_string(n) + "-access"));
+        fs::create_directories(access);
+        WriteAccessCopy(o.path, (access / "db1.mdb").string());
+        accessFolders[n] = access.string();
     }
     // The result of very many columns: three copies of a table of 2 + 656 columns and the 25
     // substrings make 1,999.
@@ -157,7 +193,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // The runs go round the sizes, so that a disturbance on the machine spreads over all of them.
-    std::map<std::int64_t, std::vector<Figures>> data, window;
+    std::map<std::int64_t, std::vector<Figures>> data, window, accessData;
     std::vector<Figures> press;
     bool failed = false;
     for (int r = 0; r < runs; ++r) {
@@ -173,6 +209,10 @@ int main(int argc, char** argv)
             if (part != "window") {
                 if (auto f = RunChild("data", folders[n]))
                     data[n].push_back(*f);
+                else
+                    failed = true;
+                if (auto f = RunChild("data", accessFolders[n]))
+                    accessData[n].push_back(*f);
                 else
                     failed = true;
             }
@@ -282,6 +322,35 @@ int main(int argc, char** argv)
             line += b;
         }
         std::printf("%s\n", line.c_str());
+        if (!accessData[n].empty() && !data[n].empty()) {
+            const auto& a = accessData[n];
+            for (const auto& f : a)
+                if (std::strtoll(f.at("rows").c_str(), nullptr, 10) != expected || f.at("error") != "0") {
+                    std::fprintf(stderr, "fetch: N=%lld Access: the data part fetched %s rows, expected %lld\n",
+                                 static_cast<long long>(n), f.at("rows").c_str(), static_cast<long long>(expected));
+                    failed = true;
+                }
+            const double connect = Median(column(a, "connect_s")) * 1e3;
+            const double sqliteConnect = Median(column(data[n], "connect_s")) * 1e3;
+            const double fetch = Median(column(a, "fetch_s"));
+            const double ratio = fetch / Median(column(data[n], "fetch_s"));
+            const double cpuRatio = Median(column(a, "fetch_cpu_s")) / Median(column(data[n], "fetch_cpu_s"));
+            char b[256];
+            std::snprintf(b, sizeof b,
+                          "N=%lld Access file | connect %.1f ms (with the reader's start and the table's copy)",
+                          static_cast<long long>(n), connect);
+            std::string access = b;
+            if (n == 100)
+                access += std::string(" [<= 50 ") + Verdict(connect <= 50) + "]";
+            std::snprintf(b, sizeof b, " (SQLite file %.1f ms) | fetch %.3f s | fetch/SQLite fetch %.3f", sqliteConnect,
+                          fetch, ratio);
+            access += b;
+            if (n == 100)
+                access += std::string(" [<= 1.05 ") + Verdict(ratio <= 1.05) + "]";
+            std::snprintf(b, sizeof b, " (in processor time %.3f)", cpuRatio);
+            access += b;
+            std::printf("%s\n", access.c_str());
+        }
         std::fflush(stdout);
     }
     if (ownDir)

@@ -85,7 +85,7 @@ TEST(Connection, LooksForTheFileInTheCurrentDirectoryWhenItConnects)
     EXPECT_TRUE(dm.connection->Connected());
 }
 
-TEST(Connection, RefusesWhatIsNotAnSQLiteDatabaseAndSaysWhatItFound)
+TEST(Connection, RefusesWhatIsNotADatabaseItReadsAndSaysWhatItFound)
 {
     struct Case {
         const char* name;
@@ -98,8 +98,13 @@ TEST(Connection, RefusesWhatIsNotAnSQLiteDatabaseAndSaysWhatItFound)
         {"missing", [](const fs::path&) {}, {"Could not find the database file"}},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }, {"is a folder, not a database file"}},
         {"empty", [](const fs::path& p) { WriteBytes(p, ""); }, {"is empty (0 bytes)"}},
-        {"Jet", [&](const fs::path& p) { WriteBytes(p, jet); }, {"not a database this program reads", "Microsoft Access", "Jet"}},
-        {"ACE", [&](const fs::path& p) { WriteBytes(p, ace); }, {"not a database this program reads", "Microsoft Access", "ACE"}},
+        // A header left as zeros holds, unscrambled, a database key other than 0: encrypted pages.
+        {"Jet", [&](const fs::path& p) { WriteBytes(p, jet); }, {"encrypted Microsoft Access database", "Jet 3", "cannot read"}},
+        {"ACE with a Jet version code", [&](const fs::path& p) { WriteBytes(p, ace); },
+         {"Microsoft Access database of an unknown version", "format code 0"}},
+        {"Jet with an unknown version code", [&](const fs::path& p) { std::string j = jet; j[0x14] = 9; WriteBytes(p, j); },
+         {"Microsoft Access database of an unknown version", "format code 9"}},
+        {"Jet cut short", [&](const fs::path& p) { WriteBytes(p, jet.substr(0, 40)); }, {"truncated Microsoft Access database"}},
         {"text", [](const fs::path& p) { WriteBytes(p, "EmployeeID,TerritoryID\n1,06897\n"); }, {"not a database this program reads", "a text file"}},
         {"binary", [](const fs::path& p) { WriteBytes(p, std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10)); },
          {"not a database this program reads", "unknown binary format", "7F 45 4C 46 02 01 01 00"}},

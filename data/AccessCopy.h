@@ -1,0 +1,41 @@
+// The private in-memory SQLite copy of a Microsoft Access file: an SQLite database in the memdb VFS
+// that every connection of this process opens by its URI, holding the Access tables that statements
+// have read so far. A table is copied from the Access reader helper when a statement first names
+// it; nothing is written to disk.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+class AccessCopy {
+public:
+    // The copy of the Access file at path (absolute): the one already made while it lives and the
+    // file has not changed since, else a new one, which reads the file's catalog now.
+    // EOleException when the catalog cannot be read.
+    static std::shared_ptr<AccessCopy> For(const std::string& path);
+    ~AccessCopy();
+    AccessCopy(const AccessCopy&) = delete;
+    AccessCopy& operator=(const AccessCopy&) = delete;
+
+    // The URI that opens the copy (with SQLITE_OPEN_URI).
+    const std::string& Uri() const { return uri_; }
+    // Copies the Access table named (without regard to case) when it is not copied yet; true when
+    // it was copied now. EOleException naming the file when the file has no such table or it
+    // cannot be read.
+    bool Import(const std::string& name);
+
+private:
+    AccessCopy() = default;
+
+    std::string path_;
+    std::string uri_;
+    sqlite3* writer_ = nullptr; // keeps the copy alive; used under mutex_
+    std::mutex mutex_;
+    std::vector<std::string> catalog_;
+    std::set<std::string> imported_; // folded names
+};

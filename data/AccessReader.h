@@ -1,0 +1,37 @@
+// The program's side of the Access reader helper: where the helper is, the limits it runs under,
+// and its answers (a file's catalog, one table) decoded and checked, every failure an EOleException
+// that names the file and says what went wrong (damaged, a crash or hang of the reader, garbage,
+// the reader missing).
+#pragma once
+
+#include "data/AccessStream.h"
+#include "data/ChildProcess.h"
+
+#include <string>
+#include <vector>
+
+// The helper: beside the running program, else in ../libexec/gridloader from it. Tests name
+// another program (a fake helper); an empty path restores the search.
+void SetAccessReaderProgramForTests(const std::string& path);
+std::string AccessReaderProgram();
+
+// The limits the helper runs under; tests shorten them. Reset restores the defaults.
+ChildLimits AccessReaderLimits();
+void SetAccessReaderLimitsForTests(const ChildLimits* limits);
+
+class AccessReader {
+public:
+    explicit AccessReader(std::string file) : file_(std::move(file)) {}
+
+    // The names of the file's user tables, as the file spells them.
+    std::vector<std::string> Catalog() const;
+    // The table named (without regard to case), whole.
+    AccessTableRows ReadTable(const std::string& name) const;
+
+private:
+    std::string Run(const std::vector<std::string>& request) const;
+    [[noreturn]] void Fail(const AccessReaderFailure& failure) const;
+    [[noreturn]] void Garbage(const AccessStreamError& error) const;
+
+    std::string file_;
+};

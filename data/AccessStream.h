@@ -1,0 +1,59 @@
+// The stream in which the Access reader helper hands a file's catalog or one table to the program:
+// versioned, length-prefixed, little-endian, ended by a trailer; and its strict decoding. Anything
+// the decoder does not expect is an AccessStreamError ("garbage"), never a guess.
+//
+//   "GLAR" u8 version(1) u8 status
+//   status 1 (failed):  u8 reason  string detail
+//   status 0, catalog:  u32 count  count x string
+//   status 0, table:    string name  u32 columns  columns x (string name, u8 affinity 'I' 'R' 'T' 'B')
+//                       rows: u8 1  columns x value ... ; u8 0
+//   "GLAE"
+//   string: u32 length, UTF-8 bytes; value: u8 tag (0 null, 1 int64, 2 double, 3 text, 4 blob) and
+//   its bytes (8, 8, string, string)
+#pragma once
+
+#include "data/Variant.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace AccessStream {
+
+inline constexpr char kMagic[4] = {'G', 'L', 'A', 'R'};
+inline constexpr char kTrailer[4] = {'G', 'L', 'A', 'E'};
+inline constexpr std::uint8_t kVersion = 1;
+
+enum Status : std::uint8_t { kOk = 0, kFailed = 1 };
+enum Reason : std::uint8_t { kDamaged = 1, kUnsupportedVersion = 2, kEncrypted = 3, kNoSuchTable = 4, kUsage = 5 };
+enum Tag : std::uint8_t { kNull = 0, kInt64 = 1, kDouble = 2, kText = 3, kBlob = 4 };
+
+} // namespace AccessStream
+
+struct AccessStreamError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What the helper reported instead of data.
+struct AccessReaderFailure {
+    AccessStream::Reason reason;
+    std::string detail;
+};
+
+struct AccessColumnHead {
+    std::string name;
+    char affinity; // 'I' integer, 'R' real, 'T' text, 'B' blob
+};
+
+struct AccessTableRows {
+    std::string name; // as the file spells it
+    std::vector<AccessColumnHead> columns;
+    std::vector<Variant> cells; // row by row
+    std::size_t RowCount() const { return columns.empty() ? 0 : cells.size() / columns.size(); }
+};
+
+// Decode a catalog answer or a table answer; AccessStreamError for anything malformed.
+std::variant<std::vector<std::string>, AccessReaderFailure> DecodeAccessCatalog(const std::string& bytes);
+std::variant<AccessTableRows, AccessReaderFailure> DecodeAccessTable(const std::string& bytes);

@@ -1,0 +1,42 @@
+// A helper program run as a guarded child process: its standard input and error on /dev/null, an
+// address-space, processor-time and core-file limit set before it starts, a wall-clock limit after
+// which it is killed, and a cap on the output it may write; what it wrote and how it ended.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct ChildLimits {
+    std::size_t addressSpaceBytes = 0; // RLIMIT_AS; 0 leaves it as it is
+    int cpuSeconds = 0;                // RLIMIT_CPU; 0 leaves it as it is
+    int wallMilliseconds = 10000;      // killed after this long
+    std::size_t maxOutputBytes = 256u << 20; // killed when it writes more
+};
+
+struct ChildOutcome {
+    enum class Ending {
+        Exited,         // exitCode holds its status
+        Signalled,      // signal holds the signal that stopped it
+        TimedOut,       // killed at the wall-clock limit
+        TooMuchOutput,  // killed when its output passed the cap
+        Cancelled,      // killed because the caller's flag was set
+        NotStarted,     // it could not be started; startError holds errno
+    };
+    Ending ending = Ending::NotStarted;
+    int exitCode = -1;
+    int signal = 0;
+    int startError = 0;
+    std::string output; // its standard output, up to the cap
+
+    bool Succeeded() const { return ending == Ending::Exited && exitCode == 0; }
+    // How it ended, in words: "it exited with status 3", "it stopped with signal 11 (Segmentation
+    // fault)", "it was stopped after 10 seconds", ...
+    std::string Describe(const ChildLimits& limits) const;
+};
+
+// Runs program (an absolute path, never looked up in PATH) with args and waits for it within the
+// limits. A set *cancel kills it within about 50 ms. Safe to call from any thread.
+ChildOutcome RunChildProcess(const std::string& program, const std::vector<std::string>& args,
+                             const ChildLimits& limits, const std::atomic<bool>* cancel = nullptr);

@@ -1,0 +1,401 @@
+// Access files: written by our own writer, read through the guarded helper into the in-memory copy.
+// Every value comes back as the table holds it; the cube is the SQLite file's cube; only the tables
+// a statement reads are copied; the file is never changed; damaged files, a crashing, hanging or
+// babbling reader and a missing reader each end in a message that names the file.
+#include "data/AccessReader.h"
+#include "data/AccessStream.h"
+#include "tests/support/DataTestSupport.h"
+#include "tools/AccessWriter.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class HelperScope {
+public:
+    explicit HelperScope(const std::string& program = ACCESS_READER) { SetAccessReaderProgramForTests(program); }
+    ~HelperScope() { SetAccessReaderProgramForTests({}); }
+};
+
+class LimitsScope {
+public:
+    explicit LimitsScope(int wallMs)
+    {
+        ChildLimits limits = AccessReaderLimits();
+        limits.wallMilliseconds = wallMs;
+        SetAccessReaderLimitsForTests(&limits);
+    }
+    ~LimitsScope() { SetAccessReaderLimitsForTests(nullptr); }
+};
+
+// TMPDIR set for the test's duration.
+class TmpDirScope {
+public:
+    explicit TmpDirScope(const fs::path& dir)
+    {
+        if (const char* p = std::getenv("TMPDIR"))
+            saved_ = p;
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDirScope()
+    {
+        if (saved_)
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+void WriteText(const fs::path& p, const std::string& text, bool executable = false)
+{
+    std::ofstream(p, std::ios::binary) << text;
+    if (executable)
+        ::chmod(p.c_str(), 0755);
+}
+
+// The rows of the SQLite sample at path, as an Access table named name.
+AccessTable SampleAsAccess(const fs::path& sqlitePath, const std::string& name)
+{
+    AccessTable t;
+    t.name = name;
+    t.columns = {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}};
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(sqlitePath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT EmployeeID, TerritoryID FROM employeeterritories ORDER BY rowid", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<AccessValue> row;
+        row.push_back(sqlite3_column_type(s, 0) == SQLITE_NULL ? AccessValue{}
+                                                               : AccessValue{std::int64_t(sqlite3_column_int64(s, 0))});
+        row.push_back(sqlite3_column_type(s, 1) == SQLITE_NULL
+                          ? AccessValue{}
+                          : AccessValue{std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)))});
+        t.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return t;
+}
+
+struct Rows {
+    std::vector<std::string> names;
+    std::vector<std::vector<Variant>> cells;
+};
+
+Rows Execute(TADOCommand& command, const std::string& sql)
+{
+    command.SetCommandText(sql);
+    _RecordsetPtr rs = command.Execute();
+    Rows r;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        FieldsPtr fields = rs->Fields();
+        std::vector<Variant> cells;
+        for (int i = 0; i < fields->Count(); ++i) {
+            if (r.cells.empty())
+                r.names.push_back(fields->Item(Variant::Integer(i))->Name());
+            cells.push_back(fields->Item(Variant::Integer(i))->Value());
+        }
+        r.cells.push_back(std::move(cells));
+    }
+    return r;
+}
+
+std::string Describe(const Variant& v)
+{
+    std::ostringstream os;
+    PrintTo(v, &os);
+    return os.str();
+}
+
+} // namespace
+
+TEST(AccessFile, EveryKindOfValueReadsAsTheTableHoldsIt)
+{
+    HelperScope helper;
+    TempDir dir;
+    const std::string longMemo = [] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i)
+            s += "Zeile " + std::to_string(i) + " – 東京; ";
+        return s;
+    }();
+    AccessTable t;
+    t.name = "Kinds";
+    t.columns = {{"Id", AccessType::Long},       {"Small", AccessType::Integer}, {"Tiny", AccessType::Byte},
+                 {"Amount", AccessType::Currency}, {"Ratio", AccessType::Double},  {"When", AccessType::DateTime},
+                 {"Done", AccessType::Boolean},    {"Name", AccessType::Text, 50}, {"Notes", AccessType::Memo},
+                 {"Picture", AccessType::Ole}};
+    t.rows = {
+        {std::int64_t(-2147483647 - 1), std::int64_t(-32768), std::int64_t(255), AccessCurrency{15000}, 0.15,
+         AccessDate{2024, 2, 29, 13, 5, 9}, true, std::string("Zoë 東京"), std::string("short"),
+         AccessBytes{std::string("\x00\x01\xFF", 3)}},
+        {std::int64_t(7), AccessValue{}, AccessValue{}, AccessCurrency{-1}, -1e300, AccessDate{1850, 1, 1, 6, 0, 0},
+         false, std::string(""), longMemo, AccessValue{}},
+        {AccessValue{}, std::int64_t(32767), std::int64_t(0), AccessCurrency{922337203685477580}, AccessValue{},
+         AccessValue{}, false, AccessValue{}, AccessValue{}, AccessValue{}},
+    };
+    WriteAccessFile((dir / "db1.mdb").string(), {t});
+
+    DataModule dm;
+    ASSERT_TRUE(dm.connection->Connected());
+    Rows r = Execute(*dm.command, "SELECT * FROM kinds ORDER BY rowid");
+    EXPECT_EQ(r.names, (std::vector<std::string>{"kinds.Id", "kinds.Small", "kinds.Tiny", "kinds.Amount", "kinds.Ratio",
+                                                 "kinds.When", "kinds.Done", "kinds.Name", "kinds.Notes",
+                                                 "kinds.Picture"}));
+    const Variant N = Variant::Null();
+    const std::vector<std::vector<Variant>> expected = {
+        {Variant::Int64(-2147483648LL), Variant::Int64(-32768), Variant::Int64(255), Variant::Text("1.5"),
+         Variant::Double(0.15), Variant::Text("2024-02-29 13:05:09"), Variant::Int64(-1), Variant::Text("Zoë 東京"),
+         Variant::Text("short"), Variant::Blob(std::string("\x00\x01\xFF", 3))},
+        {Variant::Int64(7), N, N, Variant::Text("-0.0001"), Variant::Double(-1e300), Variant::Text("1850-01-01 06:00:00"),
+         Variant::Int64(0), Variant::Text(""), Variant::Text(longMemo), N},
+        {N, Variant::Int64(32767), Variant::Int64(0), Variant::Text("92233720368547.758"), N, N, Variant::Int64(0), N, N,
+         N},
+    };
+    ASSERT_EQ(r.cells.size(), expected.size());
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        for (std::size_t c = 0; c < expected[row].size(); ++c) {
+            SCOPED_TRACE("row " + std::to_string(row) + ", " + r.names[c]);
+            EXPECT_EQ(Describe(r.cells[row][c]), Describe(expected[row][c]));
+            EXPECT_EQ(r.cells[row][c].type(), expected[row][c].type());
+            if (r.cells[row][c].type() == Variant::Type::Text || r.cells[row][c].type() == Variant::Type::Blob) {
+                EXPECT_EQ(r.cells[row][c].TextValue(), expected[row][c].TextValue());
+            }
+        }
+}
+
+TEST(AccessFile, TheProgramsStatementsGiveWhatTheSameRowsGiveFromAnSQLiteFile)
+{
+    HelperScope helper;
+    TempDir dir;
+    fs::create_directory(dir / "sqlite");
+    fs::create_directory(dir / "access");
+    WriteSample(dir / "sqlite" / "db1.mdb", 6, 1);
+    // The file spells the table as Access users do; the statements say employeeterritories.
+    WriteAccessFile((dir / "access" / "db1.mdb").string(),
+                    {SampleAsAccess(dir / "sqlite" / "db1.mdb", "EmployeeTerritories")});
+    const ProgramTexts texts = ProgramDefinitionTexts();
+    std::map<std::string, Rows> got;
+    for (const char* kind : {"sqlite", "access"}) {
+        fs::current_path(dir / kind);
+        DataModule dm;
+        ASSERT_TRUE(dm.connection->Connected()) << kind;
+        got[std::string(kind) + " count"] = Execute(*dm.command, texts.countText);
+        got[kind] = Execute(*dm.command, texts.RowQueryText());
+    }
+    EXPECT_EQ(got["access count"].cells[0][0].IntValue(), 5 * 36);
+    EXPECT_EQ(got["access count"].cells, got["sqlite count"].cells);
+    EXPECT_EQ(got["access"].names, got["sqlite"].names);
+    ASSERT_EQ(got["access"].cells.size(), 216u);
+    for (std::size_t row = 0; row < got["access"].cells.size(); ++row)
+        for (std::size_t c = 0; c < got["access"].names.size(); ++c)
+            ASSERT_EQ(Describe(got["access"].cells[row][c]), Describe(got["sqlite"].cells[row][c]))
+                << "row " << row << ", " << got["access"].names[c];
+}
+
+TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
+{
+    TempDir dir;
+    // A reader that notes each request, then does it.
+    const fs::path log = dir / "requests.log";
+    WriteText(dir / "reader", "#!/bin/sh\necho \"$1 $3\" >> '" + log.string() + "'\nexec '" ACCESS_READER "' \"$@\"\n",
+              true);
+    HelperScope helper((dir / "reader").string());
+    AccessTable big{"Orders", {{"Id", AccessType::Long}, {"Note", AccessType::Text, 100}}, {}};
+    for (int i = 0; i < 5000; ++i)
+        big.rows.push_back({std::int64_t(i), std::string("order number ") + std::to_string(i)});
+    AccessTable small{"EmployeeTerritories",
+                      {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
+                      {{std::int64_t(1), std::string("06897")}, {std::int64_t(2), std::string("19713")}}};
+    WriteAccessFile((dir / "db1.mdb").string(), {big, small});
+
+    const ProgramTexts texts = ProgramDefinitionTexts();
+    {
+        DataModule dm;
+        ASSERT_TRUE(dm.connection->Connected());
+        EXPECT_EQ(Execute(*dm.command, texts.countText).cells[0][0].IntValue(), 8);
+        QueueScope queue;
+        dm.query->Open(); // the fetch's own connection to the same copy
+        EXPECT_EQ(dm.query->RecordCount(), 8);
+        dm.query->Close();
+        EXPECT_EQ(Execute(*dm.command, "SELECT count(*) FROM orders").cells[0][0].IntValue(), 5000);
+        EXPECT_EQ(Execute(*dm.command, "SELECT count(*) FROM ORDERS").cells[0][0].IntValue(), 5000);
+        const std::string missing = MessageOf([&] { Execute(*dm.command, "SELECT * FROM nowhere"); });
+        EXPECT_NE(missing.find("'" + (dir / "db1.mdb").string() + "' has no table nowhere (its tables: Orders, "
+                               "EmployeeTerritories)"),
+                  std::string::npos)
+            << missing;
+    }
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all, "catalog \ntable EmployeeTerritories\ntable Orders\n");
+}
+
+TEST(AccessFile, TheFileIsNeverChangedAndNothingIsWrittenBesideItOrInTheTemporaryFolder)
+{
+    HelperScope helper;
+    TempDir dir;
+    TempDir data;
+    fs::create_directory(dir / "tmp");
+    TmpDirScope tmp(dir / "tmp");
+    const fs::path file = data / "db1.mdb";
+    WriteAccessFile(file.string(), {AccessTable{"employeeterritories",
+                                                {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}},
+                                                {{std::int64_t(1), std::string("01581")}}}});
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    ::chmod(file.c_str(), 0444);
+    const std::string before = FileBytes(file);
+    {
+        DataModule dm;
+        EXPECT_EQ(Execute(*dm.command, ProgramDefinitionTexts().countText).cells[0][0].IntValue(), 1);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data.Path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+TEST(AccessFile, DamagedCopiesEndInAMessageThatNamesTheFileAndTheProgramGoesOn)
+{
+    HelperScope helper;
+    LimitsScope limits(5000);
+    AccessTable t{"employeeterritories",
+                  {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}, {"Notes", AccessType::Memo}},
+                  {}};
+    for (int i = 0; i < 200; ++i)
+        t.rows.push_back({std::int64_t(i), std::string("T") + std::to_string(i), std::string(300 + i, 'm')});
+    const std::string good = AccessFileImage({t});
+    const std::size_t page = 4096;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says; // what the message says; nullptr: the damage may also leave the table readable
+    };
+    std::vector<Case> cases = {
+        {"cut after the header page", TruncatedCopy(good, page), "is damaged and cannot be read"},
+        {"cut inside the catalog", TruncatedCopy(good, 2 * page + 100), "is damaged and cannot be read"},
+        {"cut inside the data", TruncatedCopy(good, good.size() - page - 10), nullptr},
+        {"catalog definition flipped", FlippedCopy(good, {2 * page + 8, 2 * page + 9, 2 * page + 45, 2 * page + 46}),
+         nullptr},
+        // The library reads through a pointer taken from this byte of the catalog's definition.
+        {"catalog's column count flipped", FlippedCopy(good, {2 * page + 55}),
+         "the Access file is damaged (the reader stopped with signal 11"},
+        {"page types flipped", FlippedCopy(good, {3 * page, 4 * page, 5 * page}), nullptr},
+        {"row offsets flipped", FlippedCopy(good, {good.size() - page + 14, good.size() - page + 15}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteText(dir / "db1.mdb", c.bytes);
+        std::string message;
+        try {
+            DataModule dm(ProgramDefinitionTexts().connectionString, false);
+            message = MessageOf([&] { Execute(*dm.command, ProgramDefinitionTexts().countText); });
+        } catch (...) {
+            ADD_FAILURE() << "an exception escaped";
+        }
+        if (c.says) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+        if (message.empty())
+            continue;
+        EXPECT_NE(message.find("'" + (dir / "db1.mdb").string() + "'"), std::string::npos) << message;
+    }
+}
+
+namespace {
+
+// A file with an Access header that the program accepts, served by a fake reader.
+struct FakeReaderFile {
+    FakeReaderFile(const std::string& script)
+    {
+        WriteAccessFile(file.string(), {AccessTable{"t", {{"a", AccessType::Long}}, {}}});
+        WriteText(dir / "reader", "#!/bin/sh\n" + script + "\n", true);
+    }
+    TempDir dir;
+    fs::path file = dir / "db1.mdb";
+};
+
+} // namespace
+
+TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
+{
+    LimitsScope limits(400);
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"crash", "printf GLAR; kill -SEGV $$", {"the Access file is damaged", "signal 11"}},
+        {"hang", "sleep 30", {"was stopped"}},
+        {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
+        {"cut short", "printf 'GLAR\\001\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
+        {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},
+        {"damage reported",
+         "printf 'GLAR\\001\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeReaderFile f(c.script);
+        HelperScope helper((f.dir / "reader").string());
+        const std::string m = MessageOf([&] { AccessReader(f.file.string()).Catalog(); });
+        EXPECT_NE(m.find("'" + f.file.string() + "'"), std::string::npos) << m;
+        for (const std::string& s : c.says)
+            EXPECT_NE(m.find(s), std::string::npos) << m;
+    }
+    FakeReaderFile f("exit 0");
+    HelperScope missing((f.dir / "no-such-reader").string());
+    const std::string m = MessageOf([&] { AccessReader(f.file.string()).Catalog(); });
+    EXPECT_NE(m.find("could not be started"), std::string::npos) << m;
+    EXPECT_NE(m.find("no-such-reader"), std::string::npos) << m;
+}
+
+TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
+{
+    // The helper's own answer for a small table, then every prefix of it and every byte changed.
+    HelperScope helper;
+    TempDir dir;
+    WriteAccessFile((dir / "db1.mdb").string(),
+                    {AccessTable{"t",
+                                 {{"a", AccessType::Long}, {"b", AccessType::Text}, {"c", AccessType::Double}},
+                                 {{std::int64_t(1), std::string("x"), 2.5}, {AccessValue{}, std::string("é"), AccessValue{}}}}});
+    ChildOutcome o = RunChildProcess(ACCESS_READER, {"table", (dir / "db1.mdb").string(), "T"}, {});
+    ASSERT_TRUE(o.Succeeded());
+    auto whole = DecodeAccessTable(o.output);
+    ASSERT_TRUE(std::holds_alternative<AccessTableRows>(whole));
+    const AccessTableRows& t = std::get<AccessTableRows>(whole);
+    EXPECT_EQ(t.name, "t");
+    ASSERT_EQ(t.RowCount(), 2u);
+    EXPECT_EQ(Describe(t.cells[4]), Describe(Variant::Text("é")));
+    EXPECT_EQ(t.cells[3].type(), Variant::Type::Null);
+
+    for (std::size_t n = 0; n < o.output.size(); ++n)
+        EXPECT_THROW(DecodeAccessTable(o.output.substr(0, n)), AccessStreamError) << n;
+    EXPECT_THROW(DecodeAccessTable(o.output + "x"), AccessStreamError);
+    // A changed byte is refused, or changes a value only: never a crash or an over-read.
+    for (std::size_t i = 0; i < o.output.size(); ++i) {
+        std::string changed = o.output;
+        changed[i] = static_cast<char>(changed[i] ^ 0x80);
+        try {
+            auto answer = DecodeAccessTable(changed);
+            if (auto* rows = std::get_if<AccessTableRows>(&answer)) {
+                EXPECT_EQ(rows->cells.size(), rows->RowCount() * rows->columns.size());
+            }
+        } catch (const AccessStreamError&) {
+        }
+    }
+}
