@@ -66,7 +66,7 @@ std::string Key(const std::string& path)
 
 } // namespace
 
-std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path)
+std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path, const std::atomic<bool>* cancel)
 {
     const std::string key = Key(path);
     std::lock_guard lock(registryMutex);
@@ -81,7 +81,7 @@ std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path)
 
     std::shared_ptr<AccessCopy> copy(new AccessCopy);
     copy->path_ = path;
-    copy->catalog_ = AccessReader(path).Catalog();
+    copy->catalog_ = AccessReader(path, cancel).Catalog();
     copy->uri_ = "file:/gridloader-access-" + std::to_string(copies.fetch_add(1) + 1) + "?vfs=memdb";
     int rc = sqlite3_open_v2(copy->uri_.c_str(), &copy->writer_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -102,7 +102,7 @@ AccessCopy::~AccessCopy()
         sqlite3_close_v2(writer_);
 }
 
-bool AccessCopy::Import(const std::string& name)
+bool AccessCopy::Import(const std::string& name, const std::atomic<bool>* cancel)
 {
     std::lock_guard lock(mutex_);
     const std::string folded = Folded(name);
@@ -120,7 +120,7 @@ bool AccessCopy::Import(const std::string& name)
                         (tables.empty() ? " (it holds no tables)" : " (its tables: " + tables + ")"));
     }
 
-    AccessTableRows table = AccessReader(path_).ReadTable(*inFile);
+    AccessTableRows table = AccessReader(path_, cancel).ReadTable(*inFile);
     auto fail = [&](const char* step) {
         std::string what = sqlite3_errmsg(writer_);
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);

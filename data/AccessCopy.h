@@ -4,6 +4,7 @@
 // it; nothing is written to disk.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,7 +18,8 @@ public:
     // The copy of the Access file at path (absolute): the one already made while it lives and the
     // file has not changed since, else a new one, which reads the file's catalog now.
     // EOleException when the catalog cannot be read.
-    static std::shared_ptr<AccessCopy> For(const std::string& path);
+    // A set *cancel stops the reading at once.
+    static std::shared_ptr<AccessCopy> For(const std::string& path, const std::atomic<bool>* cancel = nullptr);
     ~AccessCopy();
     AccessCopy(const AccessCopy&) = delete;
     AccessCopy& operator=(const AccessCopy&) = delete;
@@ -27,7 +29,7 @@ public:
     // Copies the Access table named (without regard to case) when it is not copied yet; true when
     // it was copied now. EOleException naming the file when the file has no such table or it
     // cannot be read.
-    bool Import(const std::string& name);
+    bool Import(const std::string& name, const std::atomic<bool>* cancel = nullptr);
 
 private:
     AccessCopy() = default;

@@ -81,7 +81,7 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
 {
     const std::string program = AccessReaderProgram();
     const ChildLimits limits = AccessReaderLimits();
-    ChildOutcome outcome = RunChildProcess(program, request, limits);
+    ChildOutcome outcome = RunChildProcess(program, request, limits, cancel_);
     const std::string file = "The Access database file " + QuotedPath(file_);
     std::string how = outcome.Describe(limits);
     if (how.rfind("it ", 0) == 0)

@@ -7,6 +7,7 @@
 #include "data/AccessStream.h"
 #include "data/ChildProcess.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ void SetAccessReaderLimitsForTests(const ChildLimits* limits);
 
 class AccessReader {
 public:
-    explicit AccessReader(std::string file) : file_(std::move(file)) {}
+    // A set *cancel stops the helper at once (the program is ending); the call then fails.
+    explicit AccessReader(std::string file, const std::atomic<bool>* cancel = nullptr)
+        : file_(std::move(file)), cancel_(cancel)
+    {
+    }
 
     // The names of the file's user tables, as the file spells them.
     std::vector<std::string> Catalog() const;
@@ -34,4 +39,5 @@ private:
     [[noreturn]] void Garbage(const AccessStreamError& error) const;
 
     std::string file_;
+    const std::atomic<bool>* cancel_;
 };

@@ -68,7 +68,7 @@ void TCustomADODataSet::Open()
     // has its name now); the statement is prepared here so that a missing table or column reaches
     // the caller.
     auto db = provider.SecondConnection();
-    auto statement = std::make_unique<Statement>(*db, text);
+    auto statement = provider.Prepare(*db, text);
     if (statement->ColumnNames().empty())
         throw EDatabaseError(Name() + ": the command text does not return a result set");
 

@@ -52,14 +52,14 @@ void SetEngineTimeoutsForTests(int connectMs, int commandMs)
     commandTimeoutOverride.store(commandMs);
 }
 
-std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
+std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const std::atomic<bool>* cancel)
 {
-    return Open(absolutePath, nullptr);
+    return Open(absolutePath, nullptr, cancel);
 }
 
 std::unique_ptr<Database> Database::OpenSameFile(const Database& first)
 {
-    return Open(first.path_, &first);
+    return Open(first.path_, &first, nullptr);
 }
 
 void Database::FailReplaced(const std::string& path, bool sinceConnected)
@@ -72,7 +72,8 @@ void Database::FailReplaced(const std::string& path, bool sinceConnected)
                     " was replaced by another file while it was being opened; try again");
 }
 
-std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const Database* sameFileAs)
+std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const Database* sameFileAs,
+                                         const std::atomic<bool>* cancel)
 {
     std::unique_ptr<Database> d(new Database);
     d->path_ = absolutePath;
@@ -91,13 +92,14 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const 
             FailReplaced(absolutePath, false);
         d->identity_ = *identity;
         if (kind == DatabaseFileKind::Access)
-            d->access_ = AccessCopy::For(absolutePath);
+            d->access_ = AccessCopy::For(absolutePath, cancel);
         else
             d->walHeader_ = HeaderSaysWal(absolutePath);
     }
     const WalOpenMode mode = ChooseWalOpenMode(absolutePath, d->walHeader_);
 
     d->timeoutMs_ = ConnectTimeoutMs();
+    d->cancel_ = cancel; // a busy wait at connect gives up too when the program is ending
     // Read-only; a URI only when it is ours (EngineFileName, or an Access file's copy in the memdb
     // VFS), so a path is never taken for one.
     // No mutex of the connection's own: a connection is used by one thread at a time (the fetch's
@@ -137,6 +139,7 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const 
     // if the path still names that file.
     if (IdentityOf(absolutePath) != d->identity_)
         FailReplaced(absolutePath, sameFileAs != nullptr);
+    d->cancel_ = nullptr;
     d->timeoutMs_ = CommandTimeoutMs();
     return d;
 }
@@ -158,7 +161,7 @@ bool Database::ImportMissingTable()
     std::string name = message + sizeof kPrefix - 1;
     if (name.rfind("main.", 0) == 0)
         name = name.substr(5);
-    return access_->Import(name);
+    return access_->Import(name, cancel_);
 }
 
 void Database::Interrupt()

@@ -25,7 +25,8 @@ public:
     // read), opens it read-only without creating anything beside it (an Access file: its in-memory
     // copy), registers `mid`, sets the column naming and reads the schema, waiting up to the
     // connect time-out for a lock to go. EOleException naming what went wrong.
-    static std::unique_ptr<Database> Open(const std::string& absolutePath);
+    // A set *cancel stops the reading of an Access file at once (the program is ending).
+    static std::unique_ptr<Database> Open(const std::string& absolutePath, const std::atomic<bool>* cancel = nullptr);
     // A second connection to the very file that `first` has open. EOleException when its path now
     // names another file (one renamed or copied over it, a link pointed elsewhere).
     static std::unique_ptr<Database> OpenSameFile(const Database& first);
@@ -45,6 +46,8 @@ public:
     // file has it; true when it did, so that preparing again may work. EOleException when the
     // table cannot be read.
     bool ImportMissingTable();
+    // Whether preparing a statement may copy a table from an Access file (through its reader).
+    bool CopiesTables() const { return access_ != nullptr; }
 
     // Throws EOleException for result code rc of the last call on this connection.
     [[noreturn]] void Fail(int rc) const;
@@ -53,7 +56,8 @@ public:
 
 private:
     Database() = default;
-    static std::unique_ptr<Database> Open(const std::string& absolutePath, const Database* sameFileAs);
+    static std::unique_ptr<Database> Open(const std::string& absolutePath, const Database* sameFileAs,
+                                          const std::atomic<bool>* cancel);
     [[noreturn]] static void FailReplaced(const std::string& path, bool sinceConnected);
     static int BusyHandler(void* self, int count);
 

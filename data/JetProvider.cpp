@@ -31,7 +31,12 @@ std::unique_ptr<JetProvider> JetProvider::Connect(const std::string& connectionS
     std::filesystem::path path = std::filesystem::absolute(source, ec);
     if (ec)
         ThrowLayerError("The database file " + QuotedPath(source) + " cannot be found: " + ec.message());
-    return std::unique_ptr<JetProvider>(new JetProvider(Database::Open(path.string())));
+    // Opening an Access file reads its catalog through the reader helper: on a worker, as a
+    // statement runs, so that the window goes on meanwhile.
+    std::unique_ptr<Database> db;
+    std::atomic<bool> stopping{false};
+    CallOnWorker([&] { db = Database::Open(path.string(), &stopping); }, [&] { stopping.store(true); });
+    return std::unique_ptr<JetProvider>(new JetProvider(std::move(db)));
 }
 
 JetProvider::JetProvider(std::unique_ptr<Database> db) : db_(std::move(db)) {}
@@ -46,6 +51,29 @@ const std::string& JetProvider::Path() const
 std::unique_ptr<Database> JetProvider::SecondConnection() const
 {
     return Database::OpenSameFile(*db_);
+}
+
+std::unique_ptr<Statement> JetProvider::Prepare(Database& db, const std::string& sql)
+{
+    if (!db.CopiesTables())
+        return std::make_unique<Statement>(db, sql);
+    if (running_)
+        throw EAbort("The connection is running a statement");
+    running_ = true;
+    std::atomic<bool> stopping{false};
+    db.SetCancelFlag(&stopping);
+    struct Reset {
+        JetProvider& p;
+        Database& db;
+        ~Reset()
+        {
+            db.SetCancelFlag(nullptr);
+            p.running_ = false;
+        }
+    } reset{*this, db};
+    std::unique_ptr<Statement> statement;
+    CallOnWorker([&] { statement = std::make_unique<Statement>(db, sql); }, [&] { stopping.store(true); });
+    return statement;
 }
 
 JetProvider::Result JetProvider::Run(const std::string& sql)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Database;
+class Statement;
 
 // The provider that this one serves.
 inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
@@ -37,6 +38,11 @@ public:
     // statement is stopped and the silent EAbort thrown; EAbort too for a statement asked for while
     // another one runs on this connection.
     Result Run(const std::string& sql);
+
+    // Prepares sql on db, one of this provider's connections. Over an Access file preparing may
+    // copy a table through the reader helper: then it runs on a worker as Run does, with the same
+    // EAbort cases.
+    std::unique_ptr<Statement> Prepare(Database& db, const std::string& sql);
 
 private:
     explicit JetProvider(std::unique_ptr<Database> db);

@@ -9,9 +9,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -397,5 +399,36 @@ TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
             }
         } catch (const AccessStreamError&) {
         }
+    }
+}
+
+// A reader that hangs, at connect (the catalog) or when the count first reads the table: the
+// queue keeps running meanwhile, and when the program is asked to end the reader is stopped at
+// once and the statement ends with the silent EAbort, long before the reader's own time limit.
+TEST(AccessReader, AHangingReaderNeverHoldsTheQueueAndStopsWhenTheProgramEnds)
+{
+    for (const char* hangs : {"catalog", "table"}) {
+        SCOPED_TRACE(hangs);
+        FakeReaderFile f(std::string("[ \"$1\" = ") + hangs + " ] && exec sleep 60\nexec '" + ACCESS_READER + "' \"$@\"");
+        HelperScope helper((f.dir / "reader").string());
+        QueueScope scope;
+        DataModule dm("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f.file.string(), false);
+        dm.command->SetCommandText("select count(*) from t");
+        int ticks = 0;
+        std::chrono::steady_clock::time_point endAsked;
+        std::thread user([&] {
+            for (int i = 0; i < 5; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                scope.queue.Post([&] { ++ticks; });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            endAsked = std::chrono::steady_clock::now();
+            scope.queue.RequestEnd();
+        });
+        EXPECT_THROW(dm.command->Execute(), EAbort);
+        const auto returned = std::chrono::steady_clock::now();
+        user.join();
+        EXPECT_EQ(ticks, 5);
+        EXPECT_LT(returned - endAsked, std::chrono::seconds(5));
     }
 }
