@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "data/DatabaseFileCheck.h"
 #include "data/LayerMessage.h"
+#include "data/MemoryCap.h"
 #include "data/MidFunction.h"
 
 #include <sqlite3.h>
@@ -68,6 +69,7 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath)
         d->Fail(rc);
     }
     sqlite3_extended_result_codes(d->db_, 1);
+    ApplyEngineLimits(d->db_);
     sqlite3_busy_handler(d->db_, &Database::BusyHandler, d.get());
     rc = RegisterMidFunction(d->db_);
     if (rc != SQLITE_OK)
