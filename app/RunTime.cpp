@@ -3,6 +3,7 @@
 
 #include "app/ComInitialization.h"
 #include "app/FatalError.h"
+#include "data/MemoryCap.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
 
@@ -10,6 +11,9 @@ RunTime::RunTime(int argc, char** argv)
 {
     static char fallbackName[] = "gridloader";
     argv_[0] = argc > 0 && argv && argv[0] ? argv[0] : fallbackName;
+    // Before any window or connection: a result too large for this machine ends its fetch with
+    // the out-of-memory error rather than the process.
+    ApplyMemoryCap(SystemMemoryCap());
     qt_ = std::make_unique<GuiApplication>(argc_, argv_);
     new TApplication(ExecutableFileName()); // becomes Application
     RegisterComInitialization();

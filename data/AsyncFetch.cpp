@@ -12,11 +12,15 @@
 
 #include "core/Errors.h"
 #include "data/LayerMessage.h"
+#include "data/MemoryCap.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -31,6 +35,27 @@ constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);   // E_OUTOF
 {
     if (sqlite3_errcode(sqlite3_db_handle(stmt)) == SQLITE_NOMEM)
         throw std::bad_alloc();
+}
+
+std::string Megabytes(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1 << 20));
+    return text;
+}
+
+// A value longer than the largest this program reads: the fetch ends here, naming where it is.
+class ValueTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[gnu::cold, gnu::noinline]] void ThrowValueTooLarge(const std::string& column, std::int64_t row, std::size_t bytes,
+                                                     std::size_t largest)
+{
+    throw ValueTooLarge("The value of column " + column + " in row " + std::to_string(row) + " takes " +
+                        Megabytes(bytes) + ", more than the " + Megabytes(largest) +
+                        " that this program reads in one value; " + std::to_string(row - 1) + " rows were kept");
 }
 } // namespace
 
@@ -99,12 +124,28 @@ void FetchState::Run()
     std::optional<Error> error;
     sqlite3_stmt* stmt = statement_->Handle();
     const int columns = static_cast<int>(names_.size());
+    // 0: no limit, so no value is ever over it.
+    const std::size_t largest = LargestValueBytes() ? LargestValueBytes() : SIZE_MAX;
+    auto checkSize = [&](int column, std::size_t bytes) {
+        if (bytes > largest) [[unlikely]]
+            ThrowValueTooLarge(names_[static_cast<std::size_t>(column)], store_.Count() + 1, bytes, largest);
+    };
     std::chrono::steady_clock::time_point lastProgressPost{}; // the first row is reported at once
     try {
         while (!cancelled_.load(std::memory_order_relaxed)) {
             const int rc = sqlite3_step(stmt);
             if (rc == SQLITE_DONE)
                 break;
+            if ((rc & 0xff) == SQLITE_TOOBIG) {
+                // The engine refused to build a value longer than its limit.
+                const int engineLimit = sqlite3_limit(db_->Handle(), SQLITE_LIMIT_LENGTH, -1);
+                error = Error{LayerMessage("A value in row " + std::to_string(store_.Count() + 1) +
+                                           " is longer than the " + Megabytes(std::uint64_t(engineLimit)) +
+                                           " that the engine builds (" + db_->ErrorMessage(rc) + "); " +
+                                           std::to_string(store_.Count()) + " rows were kept"),
+                              kEngineFailure};
+                break;
+            }
             if (rc != SQLITE_ROW) {
                 error = Error{db_->ErrorMessage(rc), kEngineFailure};
                 break;
@@ -124,7 +165,9 @@ void FetchState::Run()
                         store_.PutText(i, {});
                         break;
                     }
-                    store_.PutText(i, {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))});
+                    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+                    checkSize(i, bytes);
+                    store_.PutText(i, {p, bytes});
                     break;
                 }
                 case SQLITE_BLOB: {
@@ -134,7 +177,9 @@ void FetchState::Run()
                         store_.Put(i, CellRef::OfBlob({}));
                         break;
                     }
-                    store_.Put(i, CellRef::OfBlob({p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))}));
+                    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+                    checkSize(i, bytes);
+                    store_.Put(i, CellRef::OfBlob({p, bytes}));
                     break;
                 }
                 default:
@@ -153,6 +198,8 @@ void FetchState::Run()
                 }
             }
         }
+    } catch (const ValueTooLarge& e) {
+        error = Error{LayerMessage(e.what()), kEngineFailure};
     } catch (const StoreFull& e) {
         error = Error{LayerMessage(e.what()), kOutOfMemory};
     } catch (const std::bad_alloc&) {

@@ -19,6 +19,22 @@ Variant ClientCopy::Cell(std::int64_t row, int field) const
     return store_.Cell(id, field);
 }
 
+std::string ClientCopy::CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const
+{
+    const Variant* held = nullptr;
+    if (row == editRow_)
+        if (auto it = pending_.find(field); it != pending_.end())
+            held = &it->second;
+    const RecordId id = overlay_.At(row);
+    if (!held && overlay_.HasEdits())
+        held = overlay_.Edited(id, field);
+    if (held)
+        return held->DisplayText(maxBytes);
+    if (RecordOverlay::IsInserted(id))
+        return {}; // a new record's fields start out empty
+    return store_.DisplayText(id, field, maxBytes);
+}
+
 void ClientCopy::EndEditing()
 {
     state_ = dsBrowse;

@@ -9,7 +9,9 @@
 #include "data/RecordOverlay.h"
 #include "data/Variant.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <map>
 
 class ColumnStore;
@@ -38,6 +40,8 @@ public:
     // The value shown at row 0 .. Count()-1: a pending change, else an edited value, else the
     // store's (Null in an inserted record).
     Variant Cell(std::int64_t row, int field) const;
+    // What that value shows, up to its first maxBytes bytes (TDataSet::CellDisplayText).
+    std::string CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const;
 
     // dsBrowse, dsEdit or dsInsert.
     TDataSetState State() const { return state_; }

@@ -469,27 +469,49 @@ void ColumnStore::CommitRow()
     }
 }
 
-Variant ColumnStore::Cell(std::int64_t row, int column) const
+const void* ColumnStore::StoredCell(std::int64_t row, int column) const
 {
     // The count first: the chunk pointer loaded after it holds every row it covers.
     if (row < 0 || row >= count_.load(std::memory_order_seq_cst) || column < 0 || column >= ColumnCount())
-        return Variant();
+        return nullptr;
     const Column& c = *columns_[static_cast<std::size_t>(column)];
     const Place p = Locate(row);
     const CodeArray* a = c.chunks[p.chunk].load(std::memory_order_acquire);
-    const StoredValue& v = c.values[a->Get(p.offset)];
-    switch (v.kind) {
+    return &c.values[a->Get(p.offset)];
+}
+
+Variant ColumnStore::Cell(std::int64_t row, int column) const
+{
+    const auto* v = static_cast<const StoredValue*>(StoredCell(row, column));
+    if (!v)
+        return Variant();
+    switch (v->kind) {
     case CellRef::Integer:
-        return Variant::Int64(v.integer);
+        return Variant::Int64(v->integer);
     case CellRef::Float:
-        return Variant::Double(v.real);
+        return Variant::Double(v->real);
     case CellRef::Text:
-        return Variant::Text(std::string(v.Bytes()));
+        return Variant::Text(std::string(v->Bytes()));
     case CellRef::Blob:
-        return Variant::Blob(std::string(v.Bytes()));
+        return Variant::Blob(std::string(v->Bytes()));
     case CellRef::Null:
     default:
         return Variant::Null();
+    }
+}
+
+std::string ColumnStore::DisplayText(std::int64_t row, int column, std::size_t maxBytes) const
+{
+    const auto* v = static_cast<const StoredValue*>(StoredCell(row, column));
+    if (!v)
+        return {};
+    switch (v->kind) {
+    case CellRef::Text:
+        return std::string(v->Bytes().substr(0, maxBytes));
+    case CellRef::Blob:
+        return Variant::BlobDisplayText(v->size).substr(0, maxBytes);
+    default:
+        return Cell(row, column).DisplayText(maxBytes);
     }
 }
 

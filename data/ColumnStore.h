@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,9 @@ public:
     std::int64_t Count() const { return count_.load(std::memory_order_seq_cst); }
     // The cell of a committed row; Empty for a row not (yet) committed or a column out of range.
     Variant Cell(std::int64_t row, int column) const;
+    // What the cell shows (Variant::DisplayText) up to its first maxBytes bytes; of a long text
+    // only those bytes are copied. "" where Cell is Empty.
+    std::string DisplayText(std::int64_t row, int column, std::size_t maxBytes) const;
     std::size_t BytesUsed() const { return bytesPublished_.load(std::memory_order_relaxed); }
     // How new codes of a column are written: 1, 2 or 4 bytes; and whether it stopped
     // dictionary-encoding.
@@ -76,6 +80,9 @@ public:
     struct Column;
 
 private:
+    // The stored value (a StoredValue) of a committed row's cell; null where Cell is Empty.
+    const void* StoredCell(std::int64_t row, int column) const;
+
     // The writer's view of a column's previous cell: its value (text and blob bytes are the
     // stored copy, which never moves), its code, and where the codes of the chunk being written
     // are. A cell equal to the previous one in the same chunk (in a cross join most cells are)

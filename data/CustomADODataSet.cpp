@@ -187,6 +187,13 @@ Variant TCustomADODataSet::Cell(std::int64_t row, int field) const
     return copy_->Cell(row, field);
 }
 
+std::string TCustomADODataSet::CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const
+{
+    if (!fetch_ || row < 0 || row >= copy_->Count() || field < 0 || field >= FieldCount())
+        return {};
+    return copy_->CellDisplayText(row, field, maxBytes);
+}
+
 bool TCustomADODataSet::CanModify() const
 {
     return fetch_ && lockType_ != ltReadOnly;

@@ -68,6 +68,7 @@ public:
     std::string FieldName(int field) const override;
     std::int64_t RecordCount() const override;
     Variant Cell(std::int64_t row, int field) const override;
+    std::string CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const override;
     bool CanModify() const override;
     void SetCell(std::int64_t row, int field, const Variant& value) override;
     TDataSetState State() const override;

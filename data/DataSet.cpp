@@ -76,6 +76,11 @@ void TDataSet::NotifyEditingChanged()
     ForEachLink([](TDataLink& l) { l.EditingChanged(); });
 }
 
+std::string TDataSet::CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const
+{
+    return Cell(row, field).DisplayText(maxBytes);
+}
+
 void TDataSet::InsertRecord(std::int64_t)
 {
     throw EDatabaseError(Name() + ": records cannot be inserted here");

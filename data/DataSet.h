@@ -6,6 +6,7 @@
 #include "core/Component.h"
 #include "data/Variant.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Rows that can be read now; grows while a fetch runs.
     virtual std::int64_t RecordCount() const = 0;
     virtual Variant Cell(std::int64_t row, int field) const = 0;
+    // What the cell shows (Variant::DisplayText) up to its first maxBytes bytes. A dataset that
+    // holds long values overrides it to copy no more of them than that.
+    virtual std::string CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const;
     // Whether the rows may be edited (in the client-side copy only).
     virtual bool CanModify() const = 0;
     // Puts a value into the client-side copy; the database is never written. Into the record in

@@ -7,6 +7,7 @@
 #include "data/AccessCopy.h"
 #include "data/DatabaseFileCheck.h"
 #include "data/LayerMessage.h"
+#include "data/MemoryCap.h"
 #include "data/MidFunction.h"
 #include "data/WalOpenMode.h"
 
@@ -117,6 +118,7 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const 
         d->Fail(rc);
     }
     sqlite3_extended_result_codes(d->db_, 1);
+    ApplyEngineLimits(d->db_);
     sqlite3_busy_handler(d->db_, &Database::BusyHandler, d.get());
     rc = RegisterMidFunction(d->db_);
     if (rc != SQLITE_OK)

@@ -80,9 +80,24 @@ std::string Variant::DisplayText() const
     case Type::Text:
         return s_;
     case Type::Blob:
-        return "(BLOB " + std::to_string(s_.size()) + " bytes)";
+        return BlobDisplayText(s_.size());
     }
     return "";
+}
+
+std::string Variant::DisplayText(std::size_t maxBytes) const
+{
+    if (type_ == Type::Text)
+        return s_.substr(0, maxBytes);
+    std::string text = DisplayText();
+    if (text.size() > maxBytes)
+        text.resize(maxBytes);
+    return text;
+}
+
+std::string Variant::BlobDisplayText(std::size_t bytes)
+{
+    return "(BLOB " + std::to_string(bytes) + " bytes)";
 }
 
 bool operator==(const Variant& a, const Variant& b)

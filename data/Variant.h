@@ -1,6 +1,7 @@
 // A value as the data-access layer hands it out: a field's value, a cell of the grid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,10 @@ public:
     // What the grid shows: "" for Null and Empty, numbers in their shortest exact form, text as it
     // is, a blob as "(BLOB n bytes)".
     std::string DisplayText() const;
+    // The same up to its first maxBytes bytes; of a text only those bytes are copied.
+    std::string DisplayText(std::size_t maxBytes) const;
+    // What the grid shows for a blob of that many bytes.
+    static std::string BlobDisplayText(std::size_t bytes);
 
     friend bool operator==(const Variant& a, const Variant& b);
 

@@ -29,8 +29,11 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
     TDataSet* ds = DataSet();
     if (!ds || !index.isValid() || index.row() >= rows_ || index.column() >= columnCount())
         return {};
-    const std::string text = ds->Cell(index.row(), index.column()).DisplayText();
-    return role == Qt::DisplayRole ? CellDisplayText(text) : QString::fromStdString(text);
+    // Painting asks for every visible cell: only the bytes that can show are copied. The editor
+    // gets the whole value.
+    if (role == Qt::DisplayRole)
+        return CellDisplayText(ds->CellDisplayText(index.row(), index.column(), kCellDisplayBytes));
+    return QString::fromStdString(ds->Cell(index.row(), index.column()).DisplayText());
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -367,6 +367,43 @@ TEST(Fetch, EditsStayInTheClientCopyAndAreGoneAfterReopenWithTheFileUntouched)
         EXPECT_FALSE(fs::exists(dir / side)) << side;
 }
 
+TEST(Fetch, WhatACellShowsFollowsTheClientCopyPendingPostedAndInserted)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 3);
+    QueueScope qs;
+    DataModule dm;
+    dm.query->Open();
+    const std::string longText(3000, 'e');
+    dm.query->SetCell(1, 1, Variant::Text("posted " + longText)); // a row not in edit takes it at once
+    dm.query->InsertRecord(4);
+    dm.query->SetCell(4, 3, Variant::Int64(77));
+    dm.query->Edit(2); // the new record is posted first
+    dm.query->SetCell(2, 1, Variant::Text("pending " + longText));
+    dm.query->SetCell(2, 2, Variant::Blob(std::string(70, '\0')));
+    ASSERT_EQ(dm.query->State(), dsEdit);
+    // Every cell shows, cut, what its value shows whole: the store's, a posted edit, a pending
+    // change, an inserted record's empty and set fields.
+    for (std::int64_t row : {0, 1, 2, 3, 4, 5}) {
+        for (int field : {0, 1, 2, 3}) {
+            for (std::size_t maxBytes : {std::size_t(0), std::size_t(9), std::size_t(1025)}) {
+                SCOPED_TRACE(std::to_string(row) + "," + std::to_string(field) + " up to " + std::to_string(maxBytes));
+                EXPECT_EQ(dm.query->CellDisplayText(row, field, maxBytes),
+                          dm.query->Cell(row, field).DisplayText().substr(0, maxBytes));
+            }
+        }
+    }
+    EXPECT_EQ(dm.query->CellDisplayText(1, 1, 9), "posted ee");
+    EXPECT_EQ(dm.query->CellDisplayText(2, 1, 9), "pending e");
+    EXPECT_EQ(dm.query->CellDisplayText(2, 2, 1025), "(BLOB 70 bytes)");
+    EXPECT_EQ(dm.query->CellDisplayText(4, 3, 1025), "77");
+    EXPECT_EQ(dm.query->CellDisplayText(4, 1, 1025), "");
+    EXPECT_EQ(dm.query->CellDisplayText(-1, 0, 10), "");
+    EXPECT_EQ(dm.query->CellDisplayText(0, 31, 10), "");
+    dm.query->Close();
+    EXPECT_EQ(dm.query->CellDisplayText(0, 0, 10), "");
+}
+
 TEST(Fetch, AMemoryLimitEndsTheFetchWithAnErrorAndKeepsTheRowsFetched)
 {
     TempDir dir;

@@ -215,3 +215,25 @@ TEST(Store, ACellIsComparedWithTheStoredCopyOfThePreviousOneNotWithTheWritersBuf
     EXPECT_EQ(store.Cell(1, 0), Variant::Text("bb"));
     EXPECT_EQ(store.Cell(2, 0), Variant::Blob("bb"));
 }
+
+TEST(Store, WhatACellShowsIsCutToTheBytesAskedForAndAgreesWithItsValue)
+{
+    const std::string huge(5 << 20, 'z');
+    const std::string blob("\x00\x01\x02", 3);
+    const CellRef cells[] = {CellRef::OfText(huge),     CellRef::OfText("short"), CellRef::OfBlob(blob),
+                             CellRef::OfInteger(-1234567), CellRef::OfFloat(0.1), CellRef::OfNull()};
+    ColumnStore store(static_cast<int>(std::size(cells)), 0);
+    for (int c = 0; c < static_cast<int>(std::size(cells)); ++c)
+        store.Put(c, cells[c]);
+    store.CommitRow();
+    for (std::size_t maxBytes : {std::size_t(0), std::size_t(4), std::size_t(1025), std::size_t(1) << 30}) {
+        for (int c = 0; c < store.ColumnCount(); ++c) {
+            SCOPED_TRACE(std::to_string(maxBytes) + " bytes of column " + std::to_string(c));
+            const std::string whole = store.Cell(0, c).DisplayText();
+            EXPECT_EQ(store.DisplayText(0, c, maxBytes), whole.substr(0, maxBytes));
+        }
+    }
+    // A row not committed and a column out of range show nothing.
+    EXPECT_EQ(store.DisplayText(1, 0, 100), "");
+    EXPECT_EQ(store.DisplayText(0, 99, 100), "");
+}

@@ -2,6 +2,7 @@
 // dataset, the indicator, and no work per row however many rows there are.
 #include "core/ComponentRegistry.h"
 #include "ui/Application.h"
+#include "ui/CellText.h"
 #include "ui/DataGrid.h"
 #include "ui/DefinitionReader.h"
 #include "gridview/GridView.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -34,8 +36,20 @@ public:
     Variant Cell(std::int64_t row, int field) const override
     {
         ++cellReads;
+        return Value(row, field);
+    }
+    std::string CellDisplayText(std::int64_t row, int field, std::size_t maxBytes) const override
+    {
+        ++displayReads;
+        largestDisplayAsked = std::max(largestDisplayAsked, maxBytes);
+        return Value(row, field).DisplayText(maxBytes);
+    }
+    Variant Value(std::int64_t row, int field) const
+    {
         if (auto it = edits.find({row, field}); it != edits.end())
             return it->second;
+        if (hugeCells)
+            return Variant::Text(std::string(8 << 20, 'h'));
         return Variant::Text(FieldName(field) + ":" + std::to_string(row));
     }
     bool CanModify() const override { return canModify; }
@@ -76,10 +90,13 @@ public:
     bool active = false;
     bool canModify = true;
     bool refuseEdits = false;
+    bool hugeCells = false; // every cell an 8 MB text
     std::vector<std::string> names;
     std::int64_t rows = 0;
     std::map<std::pair<std::int64_t, int>, Variant> edits;
-    mutable std::int64_t cellReads = 0;
+    mutable std::int64_t cellReads = 0;    // whole values
+    mutable std::int64_t displayReads = 0; // what cells show
+    mutable std::size_t largestDisplayAsked = 0;
 };
 
 class TGridForm : public TForm {
@@ -203,10 +220,25 @@ TEST_F(DataGrid, StaysLazyWithMillionsOfRows)
     view->scrollToBottom();
     view->viewport()->repaint();
     // Only what is on screen was ever asked for.
-    EXPECT_LT(data->cellReads, 20000);
+    EXPECT_LT(data->cellReads + data->displayReads, 20000);
     EXPECT_EQ(Text(model, 1999999, 2), "C:1999999");
     const QModelIndex bottom = view->indexAt(QPoint(5, view->viewport()->height() - 5));
     EXPECT_GT(bottom.row(), 1999900);
+}
+
+TEST_F(DataGrid, PaintingAHugeCellCopiesOnlyWhatItShowsAndTheEditorGetsItWhole)
+{
+    data->hugeCells = true;
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    data->Open({"A", "B"}, 3);
+    view->viewport()->repaint();
+    EXPECT_GT(data->displayReads, 0);
+    EXPECT_EQ(data->cellReads, 0) << "painting read whole values";
+    EXPECT_LE(data->largestDisplayAsked, std::size_t(4 * kCellDisplayLimit + 1));
+    EXPECT_EQ(Text(model, 2, 1), QString(kCellDisplayLimit, 'h') + QChar(0x2026));
+    EXPECT_EQ(data->cellReads, 0);
+    EXPECT_EQ(model->data(model->index(2, 1), Qt::EditRole).toString().size(), 8 << 20);
 }
 
 TEST_F(DataGrid, EditsGoToTheDataSetOnlyWhenItAndTheDataSourceAllowThem)
