@@ -53,10 +53,10 @@ std::unique_ptr<Database> JetProvider::SecondConnection() const
     return Database::OpenSameFile(*db_);
 }
 
-std::unique_ptr<Statement> JetProvider::Prepare(Database& db, const std::string& sql)
+void JetProvider::OnWorker(Database& db, const std::function<void()>& work)
 {
-    if (!db.CopiesTables())
-        return std::make_unique<Statement>(db, sql);
+    // The connection runs one statement at a time: a second one asked for while the first runs
+    // (from something the wait let through) starts nothing.
     if (running_)
         throw EAbort("The connection is running a statement");
     running_ = true;
@@ -71,35 +71,25 @@ std::unique_ptr<Statement> JetProvider::Prepare(Database& db, const std::string&
             p.running_ = false;
         }
     } reset{*this, db};
+    CallOnWorker(work, [&] {
+        stopping.store(true);
+        db.Interrupt();
+    });
+}
+
+std::unique_ptr<Statement> JetProvider::Prepare(Database& db, const std::string& sql)
+{
+    if (!db.CopiesTables())
+        return std::make_unique<Statement>(db, sql);
     std::unique_ptr<Statement> statement;
-    CallOnWorker([&] { statement = std::make_unique<Statement>(db, sql); }, [&] { stopping.store(true); });
+    OnWorker(db, [&] { statement = std::make_unique<Statement>(db, sql); });
     return statement;
 }
 
 JetProvider::Result JetProvider::Run(const std::string& sql)
 {
-    // The connection runs one statement at a time: a second one asked for while the first runs
-    // (from something the wait let through) starts nothing.
-    if (running_)
-        throw EAbort("The connection is running a statement");
-    running_ = true;
-    std::atomic<bool> stopping{false};
-    db_->SetCancelFlag(&stopping);
-    struct Reset {
-        JetProvider& p;
-        ~Reset()
-        {
-            p.db_->SetCancelFlag(nullptr);
-            p.running_ = false;
-        }
-    } reset{*this};
-
     Result result;
-    CallOnWorker([&] { result = RunHere(sql); },
-                 [&] {
-                     stopping.store(true);
-                     db_->Interrupt();
-                 });
+    OnWorker(*db_, [&] { result = RunHere(sql); });
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "data/Variant.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 
 private:
     explicit JetProvider(std::unique_ptr<Database> db);
+    // Runs work on a worker while the calling thread's events go on, one at a time on this
+    // provider; the program ending stops what runs on db.
+    void OnWorker(Database& db, const std::function<void()>& work);
     Result RunHere(const std::string& sql);
     std::unique_ptr<Database> db_;
     bool running_ = false;
