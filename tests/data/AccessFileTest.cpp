@@ -225,6 +225,7 @@ TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
     {
         DataModule dm;
         ASSERT_TRUE(dm.connection->Connected());
+        EXPECT_FALSE(fs::exists(log)) << "the reader ran at connect";
         EXPECT_EQ(Execute(*dm.command, texts.countText).cells[0][0].IntValue(), 8);
         QueueScope queue;
         dm.query->Open(); // the fetch's own connection to the same copy
@@ -240,7 +241,8 @@ TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
     }
     std::ifstream in(log);
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(all, "catalog \ntable EmployeeTerritories\ntable Orders\n");
+    // One run for each table, the missing one's included: its answer lists the file's tables.
+    EXPECT_EQ(all, "table employeeterritories\ntable orders\ntable nowhere\n");
 }
 
 TEST(AccessFile, TheFileIsNeverChangedAndNothingIsWrittenBesideItOrInTheTemporaryFolder)
@@ -345,23 +347,23 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
         {"crash", "printf GLAR; kill -SEGV $$", {"the Access file is damaged", "signal 11"}},
         {"hang", "sleep 30", {"was stopped"}},
         {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
-        {"cut short", "printf 'GLAR\\001\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
+        {"cut short", "printf 'GLAR\\002\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
         {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},
         {"damage reported",
-         "printf 'GLAR\\001\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
+         "printf 'GLAR\\002\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeReaderFile f(c.script);
         HelperScope helper((f.dir / "reader").string());
-        const std::string m = MessageOf([&] { AccessReader(f.file.string()).Catalog(); });
+        const std::string m = MessageOf([&] { AccessReader(f.file.string()).ReadTable("t"); });
         EXPECT_NE(m.find("'" + f.file.string() + "'"), std::string::npos) << m;
         for (const std::string& s : c.says)
             EXPECT_NE(m.find(s), std::string::npos) << m;
     }
     FakeReaderFile f("exit 0");
     HelperScope missing((f.dir / "no-such-reader").string());
-    const std::string m = MessageOf([&] { AccessReader(f.file.string()).Catalog(); });
+    const std::string m = MessageOf([&] { AccessReader(f.file.string()).ReadTable("t"); });
     EXPECT_NE(m.find("could not be started"), std::string::npos) << m;
     EXPECT_NE(m.find("no-such-reader"), std::string::npos) << m;
 }
@@ -385,9 +387,26 @@ TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
     EXPECT_EQ(Describe(t.cells[4]), Describe(Variant::Text("é")));
     EXPECT_EQ(t.cells[3].type(), Variant::Type::Null);
 
-    for (std::size_t n = 0; n < o.output.size(); ++n)
-        EXPECT_THROW(DecodeAccessTable(o.output.substr(0, n)), AccessStreamError) << n;
-    EXPECT_THROW(DecodeAccessTable(o.output + "x"), AccessStreamError);
+    // A table the file lacks: the answer names the file's tables.
+    ChildOutcome m = RunChildProcess(ACCESS_READER, {"table", (dir / "db1.mdb").string(), "nowhere"}, {});
+    ASSERT_TRUE(m.Succeeded());
+    auto missing = DecodeAccessTable(m.output);
+    ASSERT_TRUE(std::holds_alternative<AccessMissingTable>(missing));
+    EXPECT_EQ(std::get<AccessMissingTable>(missing).name, "nowhere");
+    EXPECT_EQ(std::get<AccessMissingTable>(missing).tables, std::vector<std::string>{"t"});
+
+    for (const std::string* answer : {&o.output, &m.output}) {
+        for (std::size_t n = 0; n < answer->size(); ++n)
+            EXPECT_THROW(DecodeAccessTable(answer->substr(0, n)), AccessStreamError) << n;
+        EXPECT_THROW(DecodeAccessTable(*answer + "x"), AccessStreamError);
+    }
+    // The previous version of the stream, and a missing-table answer whose count runs past its end.
+    std::string older = o.output;
+    older[4] = 1;
+    EXPECT_THROW(DecodeAccessTable(older), AccessStreamError);
+    std::string overlong = m.output;
+    overlong[6 + 4 + 7] = '\x7F';
+    EXPECT_THROW(DecodeAccessTable(overlong), AccessStreamError);
     // A changed byte is refused, or changes a value only: never a crash or an over-read.
     for (std::size_t i = 0; i < o.output.size(); ++i) {
         std::string changed = o.output;
@@ -402,33 +421,30 @@ TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
     }
 }
 
-// A reader that hangs, at connect (the catalog) or when the count first reads the table: the
-// queue keeps running meanwhile, and when the program is asked to end the reader is stopped at
-// once and the statement ends with the silent EAbort, long before the reader's own time limit.
+// A reader that hangs when the count first reads the table: the queue keeps running meanwhile, and
+// when the program is asked to end the reader is stopped at once and the statement ends with the
+// silent EAbort, long before the reader's own time limit.
 TEST(AccessReader, AHangingReaderNeverHoldsTheQueueAndStopsWhenTheProgramEnds)
 {
-    for (const char* hangs : {"catalog", "table"}) {
-        SCOPED_TRACE(hangs);
-        FakeReaderFile f(std::string("[ \"$1\" = ") + hangs + " ] && exec sleep 60\nexec '" + ACCESS_READER + "' \"$@\"");
-        HelperScope helper((f.dir / "reader").string());
-        QueueScope scope;
-        DataModule dm("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f.file.string(), false);
-        dm.command->SetCommandText("select count(*) from t");
-        int ticks = 0;
-        std::chrono::steady_clock::time_point endAsked;
-        std::thread user([&] {
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                scope.queue.Post([&] { ++ticks; });
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            endAsked = std::chrono::steady_clock::now();
-            scope.queue.RequestEnd();
-        });
-        EXPECT_THROW(dm.command->Execute(), EAbort);
-        const auto returned = std::chrono::steady_clock::now();
-        user.join();
-        EXPECT_EQ(ticks, 5);
-        EXPECT_LT(returned - endAsked, std::chrono::seconds(5));
-    }
+    FakeReaderFile f("exec sleep 60");
+    HelperScope helper((f.dir / "reader").string());
+    QueueScope scope;
+    DataModule dm("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f.file.string(), false);
+    dm.command->SetCommandText("select count(*) from t");
+    int ticks = 0;
+    std::chrono::steady_clock::time_point endAsked;
+    std::thread user([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            scope.queue.Post([&] { ++ticks; });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        endAsked = std::chrono::steady_clock::now();
+        scope.queue.RequestEnd();
+    });
+    EXPECT_THROW(dm.command->Execute(), EAbort);
+    const auto returned = std::chrono::steady_clock::now();
+    user.join();
+    EXPECT_EQ(ticks, 5);
+    EXPECT_LT(returned - endAsked, std::chrono::seconds(5));
 }
