@@ -4,7 +4,9 @@
 // babbling reader and a missing reader each end in a message that names the file.
 #include "data/AccessReader.h"
 #include "data/AccessStream.h"
+#include "data/DatabaseFileCheck.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
 
 #include <sqlite3.h>
@@ -317,6 +319,68 @@ TEST(AccessFile, DamagedCopiesEndInAMessageThatNamesTheFileAndTheProgramGoesOn)
         if (message.empty())
             continue;
         EXPECT_NE(message.find("'" + (dir / "db1.mdb").string() + "'"), std::string::npos) << message;
+    }
+}
+
+// A database password keeps the file closed to the program, although mdbtools would read it; a file
+// without one opens, whatever its creation date (the password's mask comes from it).
+TEST(AccessFile, AFileProtectedByAPasswordIsRefusedWithAMessageNamingTheFile)
+{
+    HelperScope helper;
+    const AccessTable t{"employeeterritories",
+                        {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}},
+                        {{std::int64_t(1), std::string("01581")}, {std::int64_t(2), std::string("東京")}}};
+    struct Case {
+        const char* name;
+        AccessFileOptions options;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"password", {AccessDate{2024, 1, 1}, "geheim"}, true},
+        {"one character", {AccessDate{1997, 6, 30, 12, 0, 0}, "x"}, true},
+        {"twenty characters, beyond ASCII", {AccessDate{2003, 3, 3}, "Пароль-東京-пароль-78"}, true},
+        {"creation date 1899-12-30 (no mask)", {AccessDate{1899, 12, 30}, "pw"}, true},
+        {"none", {AccessDate{2024, 1, 1}, ""}, false},
+        {"none, another creation date", {AccessDate{1995, 7, 4, 23, 59, 59}, ""}, false},
+        {"none, created before 1899", {AccessDate{1850, 1, 1}, ""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        WriteAccessFile(file.string(), {t}, c.options);
+        // mdbtools reads the file either way: it is a sound file, only closed by its password.
+        EXPECT_EQ(MdbExportRows(file, "employeeterritories"), (MdbRows{{"1", "01581"}, {"2", "東京"}}));
+        DataModule dm(ProgramDefinitionTexts().connectionString, false);
+        const char* count = "SELECT count(*) FROM employeeterritories";
+        if (c.refused) {
+            const std::string message = MessageOf([&] { Execute(*dm.command, count); });
+            EXPECT_NE(message.find("'" + file.string() + "' is protected by a password (Access 2000-2003 (Jet 4)), "
+                                   "and this program cannot open it"),
+                      std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(Execute(*dm.command, count).cells[0][0].IntValue(), 2);
+        }
+    }
+
+    // Jet 3 keeps the password without a mask: a creation date of day 0 leaves this writer's field
+    // plain, and the format code made 0 gives the same header as Access 97 writes.
+    for (const char* password : {"", "a", "geheim"}) {
+        SCOPED_TRACE(std::string("Jet 3, password \"") + password + "\"");
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        std::string image = AccessFileImage({t}, nullptr, {AccessDate{1899, 12, 30}, password});
+        image[0x14] = 0;
+        WriteText(file, image);
+        if (*password) {
+            const std::string message = MessageOf([&] { CheckDatabaseFile(file.string()); });
+            EXPECT_NE(message.find("'" + file.string() + "' is protected by a password (Access 97 (Jet 3))"),
+                      std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(CheckDatabaseFile(file.string()), DatabaseFileKind::Access);
+        }
     }
 }
 
