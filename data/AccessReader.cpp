@@ -8,6 +8,7 @@
 #include <climits>
 #include <mutex>
 
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -138,12 +139,16 @@ AccessTableRows AccessReader::ReadTable(const std::string& name) const
         if (auto* failure = std::get_if<AccessReaderFailure>(&answer))
             Fail(*failure);
         if (auto* missing = std::get_if<AccessMissingTable>(&answer)) {
+            if (missing->name != name)
+                throw AccessStreamError("an answer about another table, " + missing->name);
             std::string tables;
             for (const std::string& t : missing->tables)
                 tables += (tables.empty() ? "" : ", ") + t;
             ThrowLayerError("The Access database file " + QuotedPath(file_) + " has no table " + name +
                             (tables.empty() ? " (it holds no tables)" : " (its tables: " + tables + ")"));
         }
+        if (::strcasecmp(std::get<AccessTableRows>(answer).name.c_str(), name.c_str()) != 0)
+            throw AccessStreamError("the rows of another table, " + std::get<AccessTableRows>(answer).name);
         return std::get<AccessTableRows>(std::move(answer));
     } catch (const AccessStreamError& e) {
         Garbage(e);
