@@ -1,9 +1,8 @@
-// gridloader-access-reader: reads a Microsoft Access file with mdbtools' library and writes its
-// catalog, or one table's columns and rows, to standard output in the stream that
-// data/AccessStream.h describes. The program runs it as a guarded child process, since the library
-// is not safe on damaged files.
+// gridloader-access-reader: reads a Microsoft Access file with mdbtools' library and writes one
+// table's columns and rows to standard output in the stream that data/AccessStream.h describes, or,
+// when the file has no such table, the names of the tables it has. The program runs it as a
+// guarded child process, since the library is not safe on damaged files.
 //
-//   gridloader-access-reader catalog FILE
 //   gridloader-access-reader table FILE NAME     (NAME compared without regard to case)
 //
 // Values are decoded from the row itself, not through the library's locale-formatted strings:
@@ -269,7 +268,7 @@ MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name)
     return nullptr;
 }
 
-int Catalog(MdbHandle* mdb)
+[[noreturn]] void NoSuchTable(MdbHandle* mdb, const char* name)
 {
     std::vector<std::string> names;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -277,19 +276,21 @@ int Catalog(MdbHandle* mdb)
         if (e->object_type == MDB_TABLE && !mdb_is_system_table(e) && e->object_name[0])
             names.push_back(e->object_name);
     }
-    Header(AccessStream::kOk);
+    Header(AccessStream::kNoSuchTable);
+    String(name);
     Le(names.size(), 4);
     for (const std::string& n : names)
         String(n);
     Trailer();
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int Table(MdbHandle* mdb, const char* name)
 {
     MdbCatalogEntry* entry = FindTable(mdb, name);
     if (!entry)
-        Fail(AccessStream::kNoSuchTable, name);
+        NoSuchTable(mdb, name);
     MdbTableDef* table = mdb_read_table(entry);
     if (!table || !mdb_read_columns(table))
         Fail(AccessStream::kDamaged, std::string("the definition of table ") + name + " cannot be read");
@@ -341,17 +342,15 @@ int Table(MdbHandle* mdb, const char* name)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
-    bool catalog = argc == 3 && std::strcmp(argv[1], "catalog") == 0;
-    bool table = argc == 4 && std::strcmp(argv[1], "table") == 0;
-    if (!catalog && !table)
-        Fail(AccessStream::kUsage, "usage: gridloader-access-reader catalog FILE | table FILE NAME");
+    if (argc != 4 || std::strcmp(argv[1], "table") != 0 || !argv[3][0])
+        Fail(AccessStream::kUsage, "usage: gridloader-access-reader table FILE NAME");
     MdbHandle* mdb = mdb_open(argv[2], MDB_NOFLAGS);
     if (!mdb)
         Fail(AccessStream::kDamaged, "the library cannot open it");
     mdb_set_bind_size(mdb, 1u << 20);
     if (!mdb_read_catalog(mdb, MDB_ANY))
         Fail(AccessStream::kDamaged, "its catalog cannot be read");
-    int rc = catalog ? Catalog(mdb) : Table(mdb, argv[3]);
+    int rc = Table(mdb, argv[3]);
     std::fflush(stdout);
     // The process ends here: what the library holds goes with it.
     std::_Exit(rc);

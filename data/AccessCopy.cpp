@@ -66,7 +66,7 @@ std::string Key(const std::string& path)
 
 } // namespace
 
-std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path, const std::atomic<bool>* cancel)
+std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path)
 {
     const std::string key = Key(path);
     std::lock_guard lock(registryMutex);
@@ -81,7 +81,6 @@ std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path, const std::
 
     std::shared_ptr<AccessCopy> copy(new AccessCopy);
     copy->path_ = path;
-    copy->catalog_ = AccessReader(path, cancel).Catalog();
     copy->uri_ = "file:/gridloader-access-" + std::to_string(copies.fetch_add(1) + 1) + "?vfs=memdb";
     int rc = sqlite3_open_v2(copy->uri_.c_str(), &copy->writer_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -108,25 +107,13 @@ bool AccessCopy::Import(const std::string& name, const std::atomic<bool>* cancel
     const std::string folded = Folded(name);
     if (imported_.count(folded))
         return false;
-    const std::string* inFile = nullptr;
-    for (const std::string& t : catalog_)
-        if (Folded(t) == folded)
-            inFile = &t;
-    if (!inFile) {
-        std::string tables;
-        for (const std::string& t : catalog_)
-            tables += (tables.empty() ? "" : ", ") + t;
-        ThrowLayerError("The Access database file " + QuotedPath(path_) + " has no table " + name +
-                        (tables.empty() ? " (it holds no tables)" : " (its tables: " + tables + ")"));
-    }
-
-    AccessTableRows table = AccessReader(path_, cancel).ReadTable(*inFile);
+    AccessTableRows table = AccessReader(path_, cancel).ReadTable(name);
     auto fail = [&](const char* step) {
         std::string what = sqlite3_errmsg(writer_);
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
         if (sqlite3_errcode(writer_) == SQLITE_NOMEM || what == "out of memory")
             throw EOleException("out of memory");
-        ThrowLayerError("The table " + *inFile + " of the Access database file " + QuotedPath(path_) +
+        ThrowLayerError("The table " + table.name + " of the Access database file " + QuotedPath(path_) +
                         " could not be copied (" + step + ": " + what + ")");
     };
     // Under the name the statement used, so that a name that differs only in case is found as well;

@@ -9,17 +9,15 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 struct sqlite3;
 
 class AccessCopy {
 public:
     // The copy of the Access file at path (absolute): the one already made while it lives and the
-    // file has not changed since, else a new one, which reads the file's catalog now.
-    // EOleException when the catalog cannot be read.
-    // A set *cancel stops the reading at once.
-    static std::shared_ptr<AccessCopy> For(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+    // file has not changed since, else a new, empty one. The file is not read here.
+    // EOleException when the copy cannot be made.
+    static std::shared_ptr<AccessCopy> For(const std::string& path);
     ~AccessCopy();
     AccessCopy(const AccessCopy&) = delete;
     AccessCopy& operator=(const AccessCopy&) = delete;
@@ -27,8 +25,8 @@ public:
     // The URI that opens the copy (with SQLITE_OPEN_URI).
     const std::string& Uri() const { return uri_; }
     // Copies the Access table named (without regard to case) when it is not copied yet; true when
-    // it was copied now. EOleException naming the file when the file has no such table or it
-    // cannot be read.
+    // it was copied now. EOleException naming the file when the file has no such table (the
+    // message lists those it has) or it cannot be read. A set *cancel stops the reading at once.
     bool Import(const std::string& name, const std::atomic<bool>* cancel = nullptr);
 
 private:
@@ -38,6 +36,5 @@ private:
     std::string uri_;
     sqlite3* writer_ = nullptr; // keeps the copy alive; used under mutex_
     std::mutex mutex_;
-    std::vector<std::string> catalog_;
     std::set<std::string> imported_; // folded names
 };

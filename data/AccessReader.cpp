@@ -1,5 +1,5 @@
 // Running the Access reader helper within its limits and turning what it answers, or how it ended,
-// into a catalog, a table or the layer's message.
+// into a table or the layer's message.
 #include "data/AccessReader.h"
 
 #include "core/Errors.h"
@@ -8,6 +8,7 @@
 #include <climits>
 #include <mutex>
 
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -109,8 +110,6 @@ void AccessReader::Fail(const AccessReaderFailure& failure) const
 {
     const std::string file = "The Access database file " + QuotedPath(file_);
     switch (failure.reason) {
-    case AccessStream::kNoSuchTable:
-        ThrowLayerError(file + " has no table " + failure.detail);
     case AccessStream::kEncrypted:
         ThrowLayerError(file + " is encrypted or protected by a password, and this program cannot read it (" +
                         failure.detail + ")");
@@ -131,19 +130,6 @@ void AccessReader::Garbage(const AccessStreamError& error) const
                     " could not be read: the Access reader's answer is not valid (" + error.what() + ")");
 }
 
-std::vector<std::string> AccessReader::Catalog() const
-{
-    std::string bytes = Run({"catalog", file_});
-    try {
-        auto answer = DecodeAccessCatalog(bytes);
-        if (auto* failure = std::get_if<AccessReaderFailure>(&answer))
-            Fail(*failure);
-        return std::get<std::vector<std::string>>(std::move(answer));
-    } catch (const AccessStreamError& e) {
-        Garbage(e);
-    }
-}
-
 AccessTableRows AccessReader::ReadTable(const std::string& name) const
 {
     std::string bytes = Run({"table", file_, name});
@@ -152,6 +138,17 @@ AccessTableRows AccessReader::ReadTable(const std::string& name) const
         bytes = {};
         if (auto* failure = std::get_if<AccessReaderFailure>(&answer))
             Fail(*failure);
+        if (auto* missing = std::get_if<AccessMissingTable>(&answer)) {
+            if (missing->name != name)
+                throw AccessStreamError("an answer about another table, " + missing->name);
+            std::string tables;
+            for (const std::string& t : missing->tables)
+                tables += (tables.empty() ? "" : ", ") + t;
+            ThrowLayerError("The Access database file " + QuotedPath(file_) + " has no table " + name +
+                            (tables.empty() ? " (it holds no tables)" : " (its tables: " + tables + ")"));
+        }
+        if (::strcasecmp(std::get<AccessTableRows>(answer).name.c_str(), name.c_str()) != 0)
+            throw AccessStreamError("the rows of another table, " + std::get<AccessTableRows>(answer).name);
         return std::get<AccessTableRows>(std::move(answer));
     } catch (const AccessStreamError& e) {
         Garbage(e);

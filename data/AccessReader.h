@@ -1,5 +1,5 @@
 // The program's side of the Access reader helper: where the helper is, the limits it runs under,
-// and its answers (a file's catalog, one table) decoded and checked, every failure an EOleException
+// and its answer (one table, or the file's tables when it has no such table) decoded and checked, every failure an EOleException
 // that names the file and says what went wrong (damaged, a crash or hang of the reader, garbage,
 // the reader missing).
 #pragma once
@@ -28,9 +28,8 @@ public:
     {
     }
 
-    // The names of the file's user tables, as the file spells them.
-    std::vector<std::string> Catalog() const;
-    // The table named (without regard to case), whole.
+    // The table named (without regard to case), whole, read in one run of the helper. When the
+    // file has no such table the message names the tables it has.
     AccessTableRows ReadTable(const std::string& name) const;
 
 private:

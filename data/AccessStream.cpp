@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <optional>
 #include <set>
 
 namespace {
@@ -117,8 +116,8 @@ public:
         if (pos_ != s_.size())
             Garbage("bytes after the end marker");
     }
-    // The header; a failure report when the status says so.
-    std::optional<AccessReaderFailure> Header()
+    // The header and the status after it.
+    std::uint8_t Header()
     {
         if (s_.empty())
             throw AccessStreamError("no output at all");
@@ -127,16 +126,30 @@ public:
         if (version != AccessStream::kVersion)
             Garbage("stream version " + std::to_string(version));
         std::uint8_t status = U8();
-        if (status == AccessStream::kOk)
-            return std::nullopt;
-        if (status != AccessStream::kFailed)
+        if (status != AccessStream::kOk && status != AccessStream::kFailed && status != AccessStream::kNoSuchTable)
             Garbage("an unknown status " + std::to_string(status));
+        return status;
+    }
+    AccessReaderFailure Failure()
+    {
         std::uint8_t reason = U8();
-        if (reason < AccessStream::kDamaged || reason > AccessStream::kUsage)
+        if (reason != AccessStream::kDamaged && reason != AccessStream::kUnsupportedVersion &&
+            reason != AccessStream::kEncrypted && reason != AccessStream::kUsage)
             Garbage("an unknown failure " + std::to_string(reason));
         AccessReaderFailure f{static_cast<AccessStream::Reason>(reason), Text()};
         End();
         return f;
+    }
+    AccessMissingTable Missing()
+    {
+        AccessMissingTable m;
+        m.name = Name();
+        std::uint64_t count = Le(4);
+        Need(count > (s_.size() - pos_) / 4 ? s_.size() : 0); // each name takes 4 bytes at least
+        for (std::uint64_t i = 0; i < count; ++i)
+            m.tables.push_back(Name());
+        End();
+        return m;
     }
 
 private:
@@ -146,25 +159,14 @@ private:
 
 } // namespace
 
-std::variant<std::vector<std::string>, AccessReaderFailure> DecodeAccessCatalog(const std::string& bytes)
+std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAccessTable(const std::string& bytes)
 {
     Reader r(bytes);
-    if (auto failure = r.Header())
-        return *failure;
-    std::uint64_t count = r.Le(4);
-    r.Need(count * 4 > bytes.size() ? bytes.size() + 1 : 0); // each name takes 4 bytes at least
-    std::vector<std::string> names;
-    for (std::uint64_t i = 0; i < count; ++i)
-        names.push_back(r.Name());
-    r.End();
-    return names;
-}
-
-std::variant<AccessTableRows, AccessReaderFailure> DecodeAccessTable(const std::string& bytes)
-{
-    Reader r(bytes);
-    if (auto failure = r.Header())
-        return *failure;
+    const std::uint8_t status = r.Header();
+    if (status == AccessStream::kFailed)
+        return r.Failure();
+    if (status == AccessStream::kNoSuchTable)
+        return r.Missing();
     AccessTableRows t;
     t.name = r.Name();
     std::uint64_t columns = r.Le(4);

@@ -1,12 +1,13 @@
-// The stream in which the Access reader helper hands a file's catalog or one table to the program:
-// versioned, length-prefixed, little-endian, ended by a trailer; and its strict decoding. Anything
-// the decoder does not expect is an AccessStreamError ("garbage"), never a guess.
+// The stream in which the Access reader helper hands one table of a file to the program, or says
+// that the file has no such table and which tables it has: versioned, length-prefixed,
+// little-endian, ended by a trailer; and its strict decoding. Anything the decoder does not expect
+// is an AccessStreamError ("garbage"), never a guess.
 //
-//   "GLAR" u8 version(1) u8 status
-//   status 1 (failed):  u8 reason  string detail
-//   status 0, catalog:  u32 count  count x string
-//   status 0, table:    string name  u32 columns  columns x (string name, u8 affinity 'I' 'R' 'T' 'B')
-//                       rows: u8 1  columns x value ... ; u8 0
+//   "GLAR" u8 version(2) u8 status
+//   status 0 (the table):    string name  u32 columns  columns x (string name, u8 affinity 'I' 'R' 'T' 'B')
+//                            rows: u8 1  columns x value ... ; u8 0
+//   status 1 (failed):       u8 reason  string detail
+//   status 2 (no such table): string name asked  u32 count  count x string (the file's tables)
 //   "GLAE"
 //   string: u32 length, UTF-8 bytes; value: u8 tag (0 null, 1 int64, 2 double, 3 text, 4 blob) and
 //   its bytes (8, 8, string, string)
@@ -24,10 +25,10 @@ namespace AccessStream {
 
 inline constexpr char kMagic[4] = {'G', 'L', 'A', 'R'};
 inline constexpr char kTrailer[4] = {'G', 'L', 'A', 'E'};
-inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kVersion = 2;
 
-enum Status : std::uint8_t { kOk = 0, kFailed = 1 };
-enum Reason : std::uint8_t { kDamaged = 1, kUnsupportedVersion = 2, kEncrypted = 3, kNoSuchTable = 4, kUsage = 5 };
+enum Status : std::uint8_t { kOk = 0, kFailed = 1, kNoSuchTable = 2 };
+enum Reason : std::uint8_t { kDamaged = 1, kUnsupportedVersion = 2, kEncrypted = 3, kUsage = 5 };
 enum Tag : std::uint8_t { kNull = 0, kInt64 = 1, kDouble = 2, kText = 3, kBlob = 4 };
 
 } // namespace AccessStream
@@ -42,6 +43,12 @@ struct AccessReaderFailure {
     std::string detail;
 };
 
+// The file has no table of the name asked; these are the tables it has.
+struct AccessMissingTable {
+    std::string name;
+    std::vector<std::string> tables; // as the file spells them
+};
+
 struct AccessColumnHead {
     std::string name;
     char affinity; // 'I' integer, 'R' real, 'T' text, 'B' blob
@@ -54,6 +61,5 @@ struct AccessTableRows {
     std::size_t RowCount() const { return columns.empty() ? 0 : cells.size() / columns.size(); }
 };
 
-// Decode a catalog answer or a table answer; AccessStreamError for anything malformed.
-std::variant<std::vector<std::string>, AccessReaderFailure> DecodeAccessCatalog(const std::string& bytes);
-std::variant<AccessTableRows, AccessReaderFailure> DecodeAccessTable(const std::string& bytes);
+// Decode the answer to a table request; AccessStreamError for anything malformed.
+std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAccessTable(const std::string& bytes);

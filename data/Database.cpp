@@ -93,7 +93,7 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const 
             FailReplaced(absolutePath, false);
         d->identity_ = *identity;
         if (kind == DatabaseFileKind::Access)
-            d->access_ = AccessCopy::For(absolutePath, cancel);
+            d->access_ = AccessCopy::For(absolutePath);
         else
             d->walHeader_ = HeaderSaysWal(absolutePath);
     }

@@ -25,7 +25,8 @@ public:
     // read), opens it read-only without creating anything beside it (an Access file: its in-memory
     // copy), registers `mid`, sets the column naming and reads the schema, waiting up to the
     // connect time-out for a lock to go. EOleException naming what went wrong.
-    // A set *cancel stops the reading of an Access file at once (the program is ending).
+    // A set *cancel ends a wait for a lock at once (the program is ending). An Access file is not
+    // read here beyond its header: its tables are copied when statements first name them.
     static std::unique_ptr<Database> Open(const std::string& absolutePath, const std::atomic<bool>* cancel = nullptr);
     // A second connection to the very file that `first` has open. EOleException when its path now
     // names another file (one renamed or copied over it, a link pointed elsewhere).

@@ -1,5 +1,5 @@
-// The check of a database file before the engine opens it, the version and encryption of an Access
-// file read from its header page, and the description of a file that is neither.
+// The check of a database file before the engine opens it, the version, encryption and password of
+// an Access file read from its header page, and the description of a file that is neither.
 #include "data/DatabaseFileCheck.h"
 
 #include "data/LayerMessage.h"
@@ -63,8 +63,25 @@ void UnscrambleAccessHeader(unsigned char* page, std::size_t n)
     }
 }
 
-// Why an Access file cannot be read, or "" when it can: its format version and whether its pages
-// are encrypted (a database key other than 0).
+// Whether the unscrambled header holds a database password. Jet 3 keeps it plain in the 20 bytes at
+// 0x42: any byte other than 0 is a password. Jet 4 keeps 40 bytes there (UCS-2) under a mask
+// derived from the creation date, which repeats within every 8 bytes; an empty password leaves
+// the mask alone, so the field repeats, while a password breaks the repetition in its first
+// characters (the 8-byte tail is past any password of 16 characters or fewer).
+bool HoldsPassword(const unsigned char* page, unsigned version)
+{
+    const unsigned char* field = page + 0x42;
+    if (version == 0)
+        return std::any_of(field, field + 20, [](unsigned char b) { return b != 0; });
+    for (std::size_t i = 8; i < 40; ++i)
+        if (field[i] != field[i - 8])
+            return true;
+    return false;
+}
+
+// Why an Access file cannot be read, or "" when it can: its format version, whether its pages are
+// encrypted (a database key other than 0), and whether it is protected by a database password
+// (the library would read it regardless; the password is there to keep it closed).
 std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
 {
     if (n < 0x42)
@@ -82,6 +99,9 @@ std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
     if (keyed && version <= 1)
         return std::string("is an encrypted Microsoft Access database (") + names[version] +
                "), which this program cannot read; decrypt it in Access first";
+    if (version <= 1 && n >= 0x42 + 40 && HoldsPassword(page, version))
+        return std::string("is protected by a password (") + names[version] +
+               "), and this program cannot open it; remove the database password in Access first";
     return {};
 }
 

@@ -31,8 +31,8 @@ std::unique_ptr<JetProvider> JetProvider::Connect(const std::string& connectionS
     std::filesystem::path path = std::filesystem::absolute(source, ec);
     if (ec)
         ThrowLayerError("The database file " + QuotedPath(source) + " cannot be found: " + ec.message());
-    // Opening an Access file reads its catalog through the reader helper: on a worker, as a
-    // statement runs, so that the window goes on meanwhile.
+    // Opening may wait for a lock on the file: on a worker, as a statement runs, so that the window
+    // goes on meanwhile, and ending the program ends the wait.
     std::unique_ptr<Database> db;
     std::atomic<bool> stopping{false};
     CallOnWorker([&] { db = Database::Open(path.string(), &stopping); }, [&] { stopping.store(true); });

@@ -562,8 +562,9 @@ void Rc4(std::string& data, std::size_t at, std::size_t length, const std::array
 
 // Page 0: the engine's name, the version (1 = Jet 4), and the 128-byte block from 0x18, which Jet
 // keeps RC4-scrambled with a fixed key. Inside it: the database key at 0x3E (0: pages are not
-// encrypted), the code page at 0x3C and the sort order at 0x6E.
-std::string DefinitionPage()
+// encrypted), the code page at 0x3C, the password at 0x42 (40 bytes, under the creation date's
+// mask), the sort order at 0x6E and the creation date at 0x72.
+std::string DefinitionPage(const AccessFileOptions& options)
 {
     std::string page(kPageSize, '\0');
     page[1] = 0x01;
@@ -572,6 +573,21 @@ std::string DefinitionPage()
     page[0x14] = 0x01;
     Set16(page, 0x3C, 1252);
     Set32(page, 0x6E, 0x0409);
+    const double created = JetDate(options.created, "creation date");
+    std::uint64_t bits;
+    std::memcpy(&bits, &created, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        page[0x72 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    const std::u16string password = Utf16(options.password, "password");
+    if (password.size() > 20)
+        throw AccessWriterError("a database password has at most 20 characters");
+    std::string mask(4, '\0');
+    Set32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
+    for (std::size_t i = 0; i < 40; ++i) {
+        const char16_t unit = i / 2 < password.size() ? password[i / 2] : u'\0';
+        const auto byte = static_cast<unsigned char>(i % 2 ? unit >> 8 : unit & 0xFF);
+        page[0x42 + i] = static_cast<char>(byte ^ static_cast<unsigned char>(mask[i % 4]));
+    }
     Rc4(page, 0x18, 128, {0xC7, 0xDA, 0x39, 0x6B});
     return page;
 }
@@ -607,11 +623,12 @@ void CheckNames(const std::vector<AccessTable>& tables)
 
 } // namespace
 
-std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout)
+std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout,
+                            const AccessFileOptions& options)
 {
     CheckNames(tables);
     Image image;
-    image.Page(0) = DefinitionPage();
+    image.Page(0) = DefinitionPage(options);
 
     struct Written {
         const AccessTable* table;
@@ -666,9 +683,10 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
     return image.Bytes();
 }
 
-void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables)
+void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables,
+                     const AccessFileOptions& options)
 {
-    const std::string bytes = AccessFileImage(tables);
+    const std::string bytes = AccessFileImage(tables, nullptr, options);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

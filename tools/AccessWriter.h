@@ -69,13 +69,24 @@ constexpr std::size_t kAccessPageSize = 4096;
 // 1.0.0 dies of SIGSEGV.
 constexpr std::size_t kAccessUsageMapPointer = 55;
 
+// What the definition page says about the database as a whole. Jet keeps the database password
+// (up to 20 characters, UCS-2) in the scrambled block of that page, XOR-ed with a mask derived from
+// the creation date; this writer's mask is the creation date's whole days as four little-endian
+// bytes, repeated. Readers such as mdbtools ignore the password.
+struct AccessFileOptions {
+    AccessDate created{2024, 1, 1, 9, 30, 0};
+    std::string password; // UTF-8; empty: none
+};
+
 // The whole file as bytes. Throws AccessWriterError for a value that does not fit its column (a
 // number out of range, text too long or not UTF-8, a value of another kind), a row too wide for a
 // page, or names that are empty or repeated. With layout, says where the tables went.
-std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout = nullptr);
+std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout = nullptr,
+                            const AccessFileOptions& options = {});
 
 // Writes AccessFileImage(tables) to path, replacing a file there. Throws AccessWriterError.
-void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables);
+void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables,
+                     const AccessFileOptions& options = {});
 
 // Copies of a file made unreadable on purpose, for the tests of readers: the first `size` bytes,
 // and the bytes with the values at the given offsets XOR-ed with 0xFF.

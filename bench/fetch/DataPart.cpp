@@ -124,8 +124,8 @@ int DataPart(const std::string& which, const std::string& folder)
     const std::string path = (fs::path(folder) / "db1.mdb").string();
     // Read from the window definition before any clock starts.
     const std::string sql = ProgramDefinitionTexts().RowQueryText();
-    // The connect as the program's connection makes it (for an Access file: the reader's catalog)
-    // with the count statement prepared (for an Access file: its table copied). The connection
+    // The connect as the program's connection makes it (for an Access file: its header checked)
+    // with the count statement prepared (for an Access file: its table copied by the reader). The connection
     // stays open, as the program's does, while the floor and the fetch open their own.
     const auto connectStart = Clock::now();
     auto connected = Database::Open(path);

@@ -4,7 +4,9 @@
 // babbling reader and a missing reader each end in a message that names the file.
 #include "data/AccessReader.h"
 #include "data/AccessStream.h"
+#include "data/DatabaseFileCheck.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
 
 #include <sqlite3.h>
@@ -225,6 +227,7 @@ TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
     {
         DataModule dm;
         ASSERT_TRUE(dm.connection->Connected());
+        EXPECT_FALSE(fs::exists(log)) << "the reader ran at connect";
         EXPECT_EQ(Execute(*dm.command, texts.countText).cells[0][0].IntValue(), 8);
         QueueScope queue;
         dm.query->Open(); // the fetch's own connection to the same copy
@@ -240,7 +243,8 @@ TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
     }
     std::ifstream in(log);
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(all, "catalog \ntable EmployeeTerritories\ntable Orders\n");
+    // One run for each table, the missing one's included: its answer lists the file's tables.
+    EXPECT_EQ(all, "table employeeterritories\ntable orders\ntable nowhere\n");
 }
 
 TEST(AccessFile, TheFileIsNeverChangedAndNothingIsWrittenBesideItOrInTheTemporaryFolder)
@@ -318,6 +322,68 @@ TEST(AccessFile, DamagedCopiesEndInAMessageThatNamesTheFileAndTheProgramGoesOn)
     }
 }
 
+// A database password keeps the file closed to the program, although mdbtools would read it; a file
+// without one opens, whatever its creation date (the password's mask comes from it).
+TEST(AccessFile, AFileProtectedByAPasswordIsRefusedWithAMessageNamingTheFile)
+{
+    HelperScope helper;
+    const AccessTable t{"employeeterritories",
+                        {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}},
+                        {{std::int64_t(1), std::string("01581")}, {std::int64_t(2), std::string("東京")}}};
+    struct Case {
+        const char* name;
+        AccessFileOptions options;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"password", {AccessDate{2024, 1, 1}, "geheim"}, true},
+        {"one character", {AccessDate{1997, 6, 30, 12, 0, 0}, "x"}, true},
+        {"twenty characters, beyond ASCII", {AccessDate{2003, 3, 3}, "Пароль-東京-пароль-78"}, true},
+        {"creation date 1899-12-30 (no mask)", {AccessDate{1899, 12, 30}, "pw"}, true},
+        {"none", {AccessDate{2024, 1, 1}, ""}, false},
+        {"none, another creation date", {AccessDate{1995, 7, 4, 23, 59, 59}, ""}, false},
+        {"none, created before 1899", {AccessDate{1850, 1, 1}, ""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        WriteAccessFile(file.string(), {t}, c.options);
+        // mdbtools reads the file either way: it is a sound file, only closed by its password.
+        EXPECT_EQ(MdbExportRows(file, "employeeterritories"), (MdbRows{{"1", "01581"}, {"2", "東京"}}));
+        DataModule dm(ProgramDefinitionTexts().connectionString, false);
+        const char* count = "SELECT count(*) FROM employeeterritories";
+        if (c.refused) {
+            const std::string message = MessageOf([&] { Execute(*dm.command, count); });
+            EXPECT_NE(message.find("'" + file.string() + "' is protected by a password (Access 2000-2003 (Jet 4)), "
+                                   "and this program cannot open it"),
+                      std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(Execute(*dm.command, count).cells[0][0].IntValue(), 2);
+        }
+    }
+
+    // Jet 3 keeps the password without a mask: a creation date of day 0 leaves this writer's field
+    // plain, and the format code made 0 gives the same header as Access 97 writes.
+    for (const char* password : {"", "a", "geheim"}) {
+        SCOPED_TRACE(std::string("Jet 3, password \"") + password + "\"");
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        std::string image = AccessFileImage({t}, nullptr, {AccessDate{1899, 12, 30}, password});
+        image[0x14] = 0;
+        WriteText(file, image);
+        if (*password) {
+            const std::string message = MessageOf([&] { CheckDatabaseFile(file.string()); });
+            EXPECT_NE(message.find("'" + file.string() + "' is protected by a password (Access 97 (Jet 3))"),
+                      std::string::npos)
+                << message;
+        } else {
+            EXPECT_EQ(CheckDatabaseFile(file.string()), DatabaseFileKind::Access);
+        }
+    }
+}
+
 namespace {
 
 // A file with an Access header that the program accepts, served by a fake reader.
@@ -345,23 +411,27 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
         {"crash", "printf GLAR; kill -SEGV $$", {"the Access file is damaged", "signal 11"}},
         {"hang", "sleep 30", {"was stopped"}},
         {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
-        {"cut short", "printf 'GLAR\\001\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
+        {"cut short", "printf 'GLAR\\002\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
         {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},
+        {"another table's rows", "printf 'GLAR\\002\\000\\001\\000\\000\\000u\\001\\000\\000\\000\\001\\000\\000\\000aI\\000GLAE'",
+         {"answer is not valid", "another table, u"}},
+        {"another table missing", "printf 'GLAR\\002\\002\\001\\000\\000\\000u\\000\\000\\000\\000GLAE'",
+         {"answer is not valid", "another table, u"}},
         {"damage reported",
-         "printf 'GLAR\\001\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
+         "printf 'GLAR\\002\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeReaderFile f(c.script);
         HelperScope helper((f.dir / "reader").string());
-        const std::string m = MessageOf([&] { AccessReader(f.file.string()).Catalog(); });
+        const std::string m = MessageOf([&] { AccessReader(f.file.string()).ReadTable("t"); });
         EXPECT_NE(m.find("'" + f.file.string() + "'"), std::string::npos) << m;
         for (const std::string& s : c.says)
             EXPECT_NE(m.find(s), std::string::npos) << m;
     }
     FakeReaderFile f("exit 0");
     HelperScope missing((f.dir / "no-such-reader").string());
-    const std::string m = MessageOf([&] { AccessReader(f.file.string()).Catalog(); });
+    const std::string m = MessageOf([&] { AccessReader(f.file.string()).ReadTable("t"); });
     EXPECT_NE(m.find("could not be started"), std::string::npos) << m;
     EXPECT_NE(m.find("no-such-reader"), std::string::npos) << m;
 }
@@ -385,9 +455,26 @@ TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
     EXPECT_EQ(Describe(t.cells[4]), Describe(Variant::Text("é")));
     EXPECT_EQ(t.cells[3].type(), Variant::Type::Null);
 
-    for (std::size_t n = 0; n < o.output.size(); ++n)
-        EXPECT_THROW(DecodeAccessTable(o.output.substr(0, n)), AccessStreamError) << n;
-    EXPECT_THROW(DecodeAccessTable(o.output + "x"), AccessStreamError);
+    // A table the file lacks: the answer names the file's tables.
+    ChildOutcome m = RunChildProcess(ACCESS_READER, {"table", (dir / "db1.mdb").string(), "nowhere"}, {});
+    ASSERT_TRUE(m.Succeeded());
+    auto missing = DecodeAccessTable(m.output);
+    ASSERT_TRUE(std::holds_alternative<AccessMissingTable>(missing));
+    EXPECT_EQ(std::get<AccessMissingTable>(missing).name, "nowhere");
+    EXPECT_EQ(std::get<AccessMissingTable>(missing).tables, std::vector<std::string>{"t"});
+
+    for (const std::string* answer : {&o.output, &m.output}) {
+        for (std::size_t n = 0; n < answer->size(); ++n)
+            EXPECT_THROW(DecodeAccessTable(answer->substr(0, n)), AccessStreamError) << n;
+        EXPECT_THROW(DecodeAccessTable(*answer + "x"), AccessStreamError);
+    }
+    // The previous version of the stream, and a missing-table answer whose count runs past its end.
+    std::string older = o.output;
+    older[4] = 1;
+    EXPECT_THROW(DecodeAccessTable(older), AccessStreamError);
+    std::string overlong = m.output;
+    overlong[6 + 4 + 7] = '\x7F';
+    EXPECT_THROW(DecodeAccessTable(overlong), AccessStreamError);
     // A changed byte is refused, or changes a value only: never a crash or an over-read.
     for (std::size_t i = 0; i < o.output.size(); ++i) {
         std::string changed = o.output;
@@ -402,33 +489,30 @@ TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
     }
 }
 
-// A reader that hangs, at connect (the catalog) or when the count first reads the table: the
-// queue keeps running meanwhile, and when the program is asked to end the reader is stopped at
-// once and the statement ends with the silent EAbort, long before the reader's own time limit.
+// A reader that hangs when the count first reads the table: the queue keeps running meanwhile, and
+// when the program is asked to end the reader is stopped at once and the statement ends with the
+// silent EAbort, long before the reader's own time limit.
 TEST(AccessReader, AHangingReaderNeverHoldsTheQueueAndStopsWhenTheProgramEnds)
 {
-    for (const char* hangs : {"catalog", "table"}) {
-        SCOPED_TRACE(hangs);
-        FakeReaderFile f(std::string("[ \"$1\" = ") + hangs + " ] && exec sleep 60\nexec '" + ACCESS_READER + "' \"$@\"");
-        HelperScope helper((f.dir / "reader").string());
-        QueueScope scope;
-        DataModule dm("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f.file.string(), false);
-        dm.command->SetCommandText("select count(*) from t");
-        int ticks = 0;
-        std::chrono::steady_clock::time_point endAsked;
-        std::thread user([&] {
-            for (int i = 0; i < 5; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                scope.queue.Post([&] { ++ticks; });
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            endAsked = std::chrono::steady_clock::now();
-            scope.queue.RequestEnd();
-        });
-        EXPECT_THROW(dm.command->Execute(), EAbort);
-        const auto returned = std::chrono::steady_clock::now();
-        user.join();
-        EXPECT_EQ(ticks, 5);
-        EXPECT_LT(returned - endAsked, std::chrono::seconds(5));
-    }
+    FakeReaderFile f("exec sleep 60");
+    HelperScope helper((f.dir / "reader").string());
+    QueueScope scope;
+    DataModule dm("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + f.file.string(), false);
+    dm.command->SetCommandText("select count(*) from t");
+    int ticks = 0;
+    std::chrono::steady_clock::time_point endAsked;
+    std::thread user([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            scope.queue.Post([&] { ++ticks; });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        endAsked = std::chrono::steady_clock::now();
+        scope.queue.RequestEnd();
+    });
+    EXPECT_THROW(dm.command->Execute(), EAbort);
+    const auto returned = std::chrono::steady_clock::now();
+    user.join();
+    EXPECT_EQ(ticks, 5);
+    EXPECT_LT(returned - endAsked, std::chrono::seconds(5));
 }

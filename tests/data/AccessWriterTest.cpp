@@ -341,6 +341,12 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         EXPECT_NE(message.find(c.message), std::string::npos) << "message: " << message;
         EXPECT_FALSE(message.empty());
     }
+    // What the definition page holds: a password of at most 20 characters, a creation date.
+    const std::vector<AccessTable> tables = {{"T", one, {}}};
+    EXPECT_THROW(AccessFileImage(tables, nullptr, {AccessDate{2024, 1, 1}, std::string(21, 'p')}), AccessWriterError);
+    EXPECT_THROW(AccessFileImage(tables, nullptr, {AccessDate{2024, 1, 1}, "\xC3\x28"}), AccessWriterError);
+    EXPECT_THROW(AccessFileImage(tables, nullptr, {AccessDate{2024, 2, 30}, ""}), AccessWriterError);
+    EXPECT_NO_THROW(AccessFileImage(tables, nullptr, {AccessDate{2024, 1, 1}, std::string(20, 'p')}));
 }
 
 TEST(AccessWriter, DamagedCopiesForTheReadersTests)
