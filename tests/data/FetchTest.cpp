@@ -69,24 +69,6 @@ public:
     ~MemoryLimit() { TCustomADODataSet::SetStoreMemoryLimit(0); }
 };
 
-// The engine's own allocations capped at what it holds now plus headroom bytes, for the scope's
-// duration.
-class EngineHeapLimit {
-public:
-    explicit EngineHeapLimit(std::int64_t headroom)
-        : soft_(sqlite3_soft_heap_limit64(-1)), hard_(sqlite3_hard_heap_limit64(sqlite3_memory_used() + headroom))
-    {
-    }
-    ~EngineHeapLimit()
-    {
-        sqlite3_hard_heap_limit64(hard_);
-        sqlite3_soft_heap_limit64(soft_);
-    }
-
-private:
-    std::int64_t soft_, hard_;
-};
-
 // A UTF-16 database whose last territory code is a text of 8 million characters: stepping to its
 // row takes the 16 MB it is stored in, and reading it as UTF-8 converts it, which takes 24 MB more.
 // The first row has an empty text and an empty blob, which the engine gives as a null pointer.

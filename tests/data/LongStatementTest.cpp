@@ -178,3 +178,24 @@ TEST(LongStatement, TemporaryDataNeverGoesToATemporaryFolder)
     sqlite3_free(sqlite3_temp_directory);
     sqlite3_temp_directory = previous;
 }
+
+// A count whose temporary data outgrows the engine's heap cap (a distinct set of a million texts,
+// kept in memory): it ends with the engine's out-of-memory error, and the connection takes the
+// next statement.
+TEST(LongStatement, ACountThatOutgrowsTheEnginesHeapEndsWithTheOutOfMemoryError)
+{
+    TempDir dir;
+    WriteSample(dir / "db1.mdb", 1000);
+    QueueScope scope;
+    DataModule data;
+    data.command->SetCommandText("select count(*) from (select distinct A.TerritoryID || B.TerritoryID "
+                                 "from employeeterritories A, employeeterritories B)");
+    std::string message;
+    {
+        EngineHeapLimit limit(8 << 20);
+        message = MessageOf([&] { data.command->Execute(); });
+    }
+    EXPECT_NE(message.find("out of memory"), std::string::npos) << message;
+    data.command->SetCommandText("select count(*) from employeeterritories");
+    EXPECT_EQ(VarToInt32(data.command->Execute()->Fields()->Item(Variant::Integer(0))->Value()), 1000);
+}

@@ -15,6 +15,7 @@
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,24 @@ struct DataModule {
     TADOQuery* query = nullptr;
     TDataSource* source = nullptr;
     TADOCommand* command = nullptr;
+};
+
+// The engine's own allocations capped at what it holds now plus headroom bytes, for the scope's
+// duration.
+class EngineHeapLimit {
+public:
+    explicit EngineHeapLimit(std::int64_t headroom)
+        : soft_(sqlite3_soft_heap_limit64(-1)), hard_(sqlite3_hard_heap_limit64(sqlite3_memory_used() + headroom))
+    {
+    }
+    ~EngineHeapLimit()
+    {
+        sqlite3_hard_heap_limit64(hard_);
+        sqlite3_soft_heap_limit64(soft_);
+    }
+
+private:
+    std::int64_t soft_, hard_;
 };
 
 TPropValue IntegerValue(std::int64_t v);
