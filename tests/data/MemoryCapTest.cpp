@@ -327,6 +327,10 @@ private:
 // process; with the program's own cap the fetch ends with the out-of-memory error.
 TEST(ControlGroup, AFetchInsideAMemoryLimitedGroupEndsWithTheOutOfMemoryError)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under ThreadSanitizer the sanitizer's own memory, several times the program's, counts "
+                    "against the group's limit";
+#endif
     MemoryGroup group(128 * kMiB);
     if (group.Path().empty())
         GTEST_SKIP() << "this machine lets the test make no memory-limited control group";
