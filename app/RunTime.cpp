@@ -1,11 +1,23 @@
-// The run time: start-up of the application object, the fatal path, finalisation.
+// The run time: start-up of the application object, the fatal path, finalisation, and an end
+// that waits no longer than a moment for the workers of closed fetches.
 #include "app/RunTime.h"
 
 #include "app/ComInitialization.h"
 #include "app/FatalError.h"
+#include "data/AsyncFetch.h"
 #include "data/MemoryCap.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// How long the end waits for the workers of closed fetches: a worker still inside a step the
+// engine cannot interrupt (a row of huge values) is not waited for beyond it.
+constexpr std::chrono::milliseconds kWorkerWait{300};
+} // namespace
 
 RunTime::RunTime(int argc, char** argv)
 {
@@ -35,6 +47,12 @@ int RunTime::Run(const std::function<void()>& program)
         exitCode = 1;
     }
     Finalize();
+    if (!FetchState::WaitForWorkers(kWorkerWait)) {
+        // A worker still uses the engine and its rows: the process ends here, with its exit code,
+        // without the destructors that would pull them from under it.
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
 

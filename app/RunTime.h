@@ -1,7 +1,8 @@
 // The run time around the program's entry: it sets the program's memory cap and creates Qt's
 // application and the application object before the entry's steps run, catches an exception that
 // escapes them (the fatal path: the run time's own error box, exit code 1), then tears everything
-// down and finalises, and gives the process its exit code.
+// down and finalises, and gives the process its exit code (at once, when a closed fetch's worker
+// is still inside a step the engine cannot interrupt).
 #pragma once
 
 #include <functional>

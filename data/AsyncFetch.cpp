@@ -8,6 +8,11 @@
 // (either way, one that reads the final count runs next) and then the completion. The flag and the
 // count are sequentially consistent, so "the flag was still set" means the notification that
 // clears it will see the final count.
+//
+// Closing: the close and the worker's posts take one mutex, so once the close has marked the
+// fetch cancelled the worker never touches the queue again; the close then waits a moment for the
+// worker and returns. A worker still inside a step holds the state and ends on its own; the count
+// of running workers lets the program's end wait a bounded time for them.
 #include "data/AsyncFetch.h"
 
 #include "core/Errors.h"
@@ -22,6 +27,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace {
 constexpr std::chrono::milliseconds kProgressInterval{16};
@@ -57,7 +63,37 @@ public:
                         Megabytes(bytes) + ", more than the " + Megabytes(largest) +
                         " that this program reads in one value; " + std::to_string(row - 1) + " rows were kept");
 }
+// How long a close waits for its worker: the usual worker leaves its step at once.
+constexpr std::chrono::milliseconds kCloseWait{200};
+
+// The running workers. Never destroyed: a worker may still end after the program's statics are
+// gone.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable none;
+    int running = 0;
+};
+
+Workers& RunningWorkers()
+{
+    static Workers* workers = new Workers;
+    return *workers;
+}
 } // namespace
+
+int FetchState::WorkersRunning()
+{
+    Workers& w = RunningWorkers();
+    std::lock_guard lock(w.mutex);
+    return w.running;
+}
+
+bool FetchState::WaitForWorkers(std::chrono::milliseconds timeout)
+{
+    Workers& w = RunningWorkers();
+    std::unique_lock lock(w.mutex);
+    return w.none.wait_for(lock, timeout, [&] { return w.running == 0; });
+}
 
 std::shared_ptr<FetchState> FetchState::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
                                                IMainThreadQueue& queue, std::size_t memoryLimit)
@@ -85,38 +121,63 @@ FetchState::FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> 
         &cancelled_);
 }
 
-FetchState::~FetchState()
-{
-    Close();
-}
+// The last owner is the dataset after its close, or a worker that ended after it.
+FetchState::~FetchState() = default;
 
 void FetchState::Start(Handlers handlers)
 {
     handlers_ = std::move(handlers);
+    Workers& w = RunningWorkers();
+    {
+        std::lock_guard lock(w.mutex);
+        ++w.running;
+    }
     try {
-        worker_ = std::thread([this] { Run(); });
+        std::thread([self = shared_from_this()]() mutable {
+            self->Run();
+            {
+                std::lock_guard lock(self->endMutex_);
+                self->finished_ = true;
+            }
+            self->ended_.notify_all();
+            self.reset(); // the state goes here when the fetch was closed before this
+            Workers& w = RunningWorkers();
+            std::lock_guard lock(w.mutex);
+            if (--w.running == 0)
+                w.none.notify_all();
+        }).detach();
     } catch (const std::system_error& e) {
+        std::lock_guard lock(w.mutex);
+        --w.running;
         throw EOleException(std::string("Cannot start fetching the rows: ") + e.what());
     }
+    started_ = true;
 }
 
 void FetchState::Wait()
 {
-    if (worker_.joinable())
-        worker_.join();
+    if (!started_)
+        return;
+    std::unique_lock lock(endMutex_);
+    ended_.wait(lock, [this] { return finished_; });
 }
 
 void FetchState::Close()
 {
     closed_ = true;
-    cancelled_.store(true);
+    {
+        std::lock_guard lock(postMutex_);
+        cancelled_.store(true);
+    }
     {
         std::lock_guard lock(connectionMutex_);
         if (db_)
             db_->Interrupt();
     }
-    if (worker_.joinable())
-        worker_.join();
+    if (!started_)
+        return;
+    std::unique_lock lock(endMutex_);
+    ended_.wait_for(lock, kCloseWait, [this] { return finished_; });
 }
 
 void FetchState::Run()
@@ -225,6 +286,11 @@ void FetchState::Run()
 
 void FetchState::PostProgress()
 {
+    std::lock_guard lock(postMutex_);
+    if (cancelled_.load()) {
+        progressQueued_.store(false);
+        return; // closed: the queue is no longer this fetch's to use
+    }
     try {
         queue_.PostNotification([weak = self_] {
             if (auto self = weak.lock())
@@ -245,6 +311,9 @@ void FetchState::DeliverProgress()
 
 void FetchState::PostComplete()
 {
+    std::lock_guard lock(postMutex_);
+    if (cancelled_.load())
+        return;
     try {
         queue_.PostNotification([weak = self_] {
             auto self = weak.lock();

@@ -79,11 +79,17 @@ void TCustomADODataSet::Open()
     fetch->Start(std::move(handlers));
 
     const bool async = (OpenOptions() & (adAsyncExecute | adAsyncFetch | adAsyncFetchNonBlocking)) != 0;
-    auto copy = std::make_unique<ClientCopy>(fetch->Store(), static_cast<ClientCopy::Observer&>(*this));
-    if (!async) {
-        fetch->Wait();
-        fetch->shown = fetch->Store().Count();
-        copy->TakeStoreRows(fetch->shown);
+    std::unique_ptr<ClientCopy> copy;
+    try {
+        copy = std::make_unique<ClientCopy>(fetch->Store(), static_cast<ClientCopy::Observer&>(*this));
+        if (!async) {
+            fetch->Wait();
+            fetch->shown = fetch->Store().Count();
+            copy->TakeStoreRows(fetch->shown);
+        }
+    } catch (...) {
+        fetch->Close(); // its worker goes on alone and tells nobody
+        throw;
     }
     copy_ = std::move(copy);
     fetch_ = std::move(fetch);

@@ -168,6 +168,24 @@ if [ -x "$makedb" ]; then
     close_and_expect_0 "$main"
     echo "ok: closed during an endless count, ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
     rm -f "$work/run/db1.mdb"
+
+    # Closing the window while the engine builds a row of 50 MB values ends the program within a
+    # moment, with 0, though the engine cannot be interrupted inside a value. (Past the length a
+    # small machine's cap lets the engine build, printf gives an empty text and the row is small.)
+    sqlite3 "$work/run/db1.mdb" "CREATE VIEW employeeterritories AS
+      SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID" || fail "could not write the huge row"
+    start_program
+    main=$(wait_window '^Form1$') || fail "no window Form1"
+    xdotool mousemove --window "$main" 45 405 click 1
+    sleep 1
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the huge row"
+    visible '^gridloader$' && echo "note: the huge row was refused within a second (a small machine's cap)"
+    started=$(date +%s%N)
+    close_and_expect_0 "$main"
+    took=$(( ($(date +%s%N) - started) / 1000000 ))
+    [ "$took" -le 1000 ] || fail "closed during a huge row, the program took $took ms to end"
+    echo "ok: closed during a huge row, ended after $took ms"
+    rm -f "$work/run/db1.mdb"
   else
     echo "SKIP (part): sqlite3 is not installed, so there is no endless table"
   fi
