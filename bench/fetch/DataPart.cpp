@@ -5,7 +5,9 @@
 #include "core/MainThreadQueue.h"
 #include "data/Recordset.h"
 #include "data/AsyncFetch.h"
+#include "data/CustomADODataSet.h"
 #include "data/Database.h"
+#include "data/MemoryCap.h"
 #include "data/Statement.h"
 #include "tests/support/ProgramTexts.h"
 
@@ -84,6 +86,8 @@ struct FetchFigures {
     std::int64_t rows = 0;
     std::size_t bytes = 0;
     bool error = false;
+    bool outOfMemory = false; // the error is the out-of-memory one (a run with a cap)
+    std::string errorText;
 };
 
 FetchFigures FullFetch(const std::string& path, const std::string& sql)
@@ -94,7 +98,8 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
     const double startCpu = ProcessCpuSeconds();
     auto db = Database::Open(path);
     auto statement = std::make_unique<Statement>(*db, sql);
-    auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, 0);
+    // The store's limit as an open takes it: none unless the run has a cap.
+    auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, TCustomADODataSet::StoreMemoryLimit());
     bool complete = false;
     Clock::time_point end;
     FetchState::Handlers handlers;
@@ -104,8 +109,14 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
         f.cpuSeconds = ProcessCpuSeconds() - startCpu;
         complete = true;
         f.error = error != nullptr;
-        if (error)
+        if (error) {
+            f.outOfMemory = error->Number == static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
+            f.errorText = error->Description;
+            for (char& c : f.errorText)
+                if (c == '\n')
+                    c = ' ';
             std::fprintf(stderr, "fetch: the fetch ended in error: %s\n", error->Description.c_str());
+        }
     };
     fetch->Start(std::move(handlers));
     while (!complete)
@@ -122,6 +133,10 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
 int DataPart(const std::string& which, const std::string& folder)
 {
     const std::string path = (fs::path(folder) / "db1.mdb").string();
+    // A run with a cap of its own: the cap of a machine of that much memory, in place of this
+    // machine's (which the data part otherwise leaves unset, as it measures the fetch alone).
+    if (const std::uint64_t cap = BenchCapBytes())
+        ApplyMemoryCap(MemoryCapFor(cap));
     // Read from the window definition before any clock starts.
     const std::string sql = ProgramDefinitionTexts().RowQueryText();
     // The connect as the program's connection makes it (for an Access file: its header checked)
@@ -149,8 +164,8 @@ int DataPart(const std::string& which, const std::string& folder)
     const FetchFigures f = which != "floor" ? FullFetch(path, sql) : FetchFigures{};
     std::printf("connect_s=%.6f\n", connect);
     std::printf("floor_s=%.6f\nfloor_cpu_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nfetch_cpu_s=%.6f\nrows=%lld\n"
-                "store_bytes=%zu\nerror=%d\npeak_kib=%ld\n",
+                "store_bytes=%zu\nerror=%d\nout_of_memory=%d\nerror_text=%s\npeak_kib=%ld\n",
                 floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds, static_cast<long long>(f.rows), f.bytes,
-                f.error ? 1 : 0, PeakResidentKiB());
+                f.error ? 1 : 0, f.outOfMemory ? 1 : 0, f.errorText.c_str(), PeakResidentKiB());
     return 0;
 }

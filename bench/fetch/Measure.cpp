@@ -43,3 +43,9 @@ double ProcessCpuSeconds()
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
+
+std::uint64_t BenchCapBytes()
+{
+    const char* text = std::getenv("FETCH_CAP_BYTES");
+    return text ? std::strtoull(text, nullptr, 10) : 0;
+}

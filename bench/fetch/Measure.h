@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 using Clock = std::chrono::steady_clock;
 
@@ -17,3 +18,7 @@ double ThreadCpuMs();
 
 // The process's processor time so far (user and system), in seconds.
 double ProcessCpuSeconds();
+
+// The memory the driver's --cap-gib gives the program, in bytes (FETCH_CAP_BYTES, which the
+// driver sets for its child processes); 0 when the run has no cap of its own.
+std::uint64_t BenchCapBytes();

@@ -4,6 +4,7 @@
 #include "app/RunTime.h"
 #include "bench/fetch/Measure.h"
 #include "data/ADOQuery.h"
+#include "data/MemoryCap.h"
 #include "program/Unit1.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
@@ -39,11 +40,16 @@ struct WindowFigures {
     double clickCpuMs = 0; // the user-interface thread's processor time in the press
     double countMs = -1;  // the count statement alone, run again just after the press
     int columns = 0;      // the grid's columns after the press
+    double countLateMs = 0; // the worst tick during the press, while the count runs on its worker
     double worstLateMs = 0;
     double worstBusyMs = 0; // the user-interface thread's own processor time in the worst gap
     int ticks = 0;
     bool boxSeen = false;
     std::int64_t rows = 0;
+    bool outOfMemory = false;  // the fetch ended with the out-of-memory error (a run with a cap)
+    std::string errorText;
+    std::int64_t gridRows = -1; // after the completion: the grid's rows, and its last row readable
+    bool lastRowReadable = false;
     std::string failure;
 };
 
@@ -72,6 +78,11 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
         }
     });
     const int code = RunTime(1, argv).Run([&] {
+        // A run with a cap of its own: the cap of a machine of that much memory, in place of the
+        // one the run time took from this machine.
+        const std::uint64_t cap = BenchCapBytes();
+        if (cap)
+            ApplyMemoryCap(MemoryCapFor(cap));
         Application->Initialize();
         Application->CreateForm(Form1);
         TADOQuery* query = Form1->ADOQuery1;
@@ -91,10 +102,22 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
                 w.complete = Clock::now();
             watching.store(false);
             w.rows = ds->RecordCount();
-            if (error)
-                w.failure = "the fetch ended in error: " + error->Description;
+            if (error) {
+                w.errorText = error->Description;
+                for (char& c : w.errorText)
+                    if (c == '\n')
+                        c = ' ';
+                w.outOfMemory = error->Number == static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
+                // With a cap, the fetch that outgrows it ends so; any other error is a failure.
+                if (!cap || !w.outOfMemory)
+                    w.failure = "the fetch ended in error: " + error->Description;
+            }
             if (programs)
                 programs(ds, error, status);
+            // The rows so far stay in the grid: its last row still reads as a paint reads it.
+            w.gridRows = model->rowCount();
+            if (w.gridRows > 0)
+                w.lastRowReadable = model->data(model->index(static_cast<int>(w.gridRows - 1), 1)).isValid();
             Application->Terminate();
         };
 
@@ -104,10 +127,14 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
         fine.setInterval(1);
         Clock::time_point last;
         double lastCpu = 0;
+        bool clicking = false;
+        int clickTicks = 0;
         const bool trace = std::getenv("FETCH_TRACE") != nullptr;
         QObject::connect(&fine, &QTimer::timeout, [&] {
             const auto now = Clock::now();
             const double cpu = ThreadCpuMs();
+            if (clicking && clickTicks++ > 0)
+                w.countLateMs = std::max(w.countLateMs, Millis(now - last) - 1.0);
             if (w.opened && !w.complete) {
                 if (w.ticks > 0) {
                     const double late = Millis(now - last) - 1.0;
@@ -146,14 +173,17 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
             closer.start();
             const auto clickStart = Clock::now();
             const double clickCpuStart = ThreadCpuMs();
+            clicking = true; // the ticks during the press: how the window answers while the count runs
             try {
                 Form1->Button1Click(nullptr);
+                clicking = false;
                 w.viaClick = query->Active();
                 if (!query->Active()) {
                     query->SetExecuteOptions(TExecuteOptions{eoAsyncFetchNonBlocking});
                     query->Open();
                 }
             } catch (const std::exception& e) {
+                clicking = false;
                 w.failure = std::string("the open failed: ") + e.what();
                 Application->Terminate();
                 return;
@@ -193,6 +223,9 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
         std::fprintf(stderr, "fetch: window part: %s\n", w.failure.empty() ? "did not complete" : w.failure.c_str());
         return 1;
     }
+    std::printf("count_late_ms=%.3f\nout_of_memory=%d\nerror_text=%s\ngrid_rows=%lld\nlast_row_readable=%d\n",
+                w.countLateMs, w.outOfMemory ? 1 : 0, w.errorText.c_str(), static_cast<long long>(w.gridRows),
+                w.lastRowReadable ? 1 : 0);
     std::printf("open=%s\nclick_ms=%.3f\nclick_cpu_ms=%.3f\ncount_ms=%.3f\ncolumns=%d\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
                 "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
                 w.viaClick ? "click" : "direct", w.clickMs, w.clickCpuMs, w.countMs, w.columns, w.worstLateMs, w.worstBusyMs, pauseMs.load(), w.ticks,

@@ -19,10 +19,14 @@
 //                to the first row in the grid, and that process's peak resident memory;
 //   press      - a result of very many columns (a table of 5 rows widened to 658 columns: 1,999
 //                columns, SQLite's limit being 2,000), the "Open" press's time beyond the count.
+// With --cap-gib the program runs with the memory cap of a machine of G GiB (so a run of N up to
+// 1,000, beyond any desktop's memory, stays a few minutes): the fetch is expected to end with the
+// out-of-memory error once the rows outgrow the cap, its rows so far still in the grid, the
+// process never killed. Such a run measures the fetch alone (no floor, no Access file).
 // Every figure is the median of the runs (the ratio: of the median fetch to the median floor); the
 // targets are printed beside them. FETCH_TRACE=1 prints each run's figures and each late tick.
 //
-//   fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER]
+//   fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER] [--cap-gib G]
 //   fetch --child floor|fetch|data|window|press FOLDER   one part in this process, over FOLDER/db1.mdb
 //                                                  (for a profiler)
 // This file is the driver; the parts are DataPart and WindowPart, each run in a child process.
@@ -30,6 +34,7 @@
 #include "bench/fetch/Figures.h"
 #include "bench/fetch/WindowPart.h"
 #include "data/AccessReader.h"
+#include "data/MemoryCap.h"
 #include "tools/AccessWriter.h"
 #include "tools/SampleDb.h"
 
@@ -84,12 +89,13 @@ std::string Verdict(bool met)
 
 int Usage()
 {
-    std::fputs("usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER]\n"
-               "  --n      table sizes; the row query returns N³ rows of 31 columns\n"
+    std::fputs("usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER] [--cap-gib G]\n"
+               "  --n      table sizes; the row query returns N³ rows of 31 columns (N <= 400, or 1000 with a cap)\n"
                "  --runs   runs per size (fresh processes each); figures are medians (default 3)\n"
                "  --part   measure only the data layer, only the window, or only the press over\n"
                "           1,999 columns (default all)\n"
                "  --dir    where the sample databases go (default a new temporary folder, removed)\n"
+               "  --cap-gib  the program's memory cap as on a machine of G GiB, in place of this machine's\n"
                "       fetch --child floor|fetch|data|window|press FOLDER\n"
                "  runs one part in this process over FOLDER/db1.mdb and prints its figures (for a profiler)\n",
                stderr);
@@ -119,6 +125,7 @@ int main(int argc, char** argv)
     int runs = 3;
     std::string part = "all";
     std::string dir;
+    double capGib = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc)
@@ -130,7 +137,7 @@ int main(int argc, char** argv)
             std::string item;
             while (std::getline(list, item, ','))
                 sizes.push_back(std::strtoll(item.c_str(), nullptr, 10));
-            if (sizes.empty() || std::any_of(sizes.begin(), sizes.end(), [](auto n) { return n < 1 || n > 400; }))
+            if (sizes.empty() || std::any_of(sizes.begin(), sizes.end(), [](auto n) { return n < 1 || n > 1000; }))
                 return Usage();
         } else if (a == "--runs") {
             runs = std::atoi(v.c_str());
@@ -140,10 +147,20 @@ int main(int argc, char** argv)
             part = v;
         } else if (a == "--dir") {
             dir = v;
+        } else if (a == "--cap-gib") {
+            capGib = std::strtod(v.c_str(), nullptr);
+            if (!(capGib > 0 && capGib <= 1024))
+                return Usage();
         } else {
             return Usage();
         }
     }
+    // Beyond 400 the rows pass any desktop's memory: such a run needs a cap.
+    if (capGib == 0 && std::any_of(sizes.begin(), sizes.end(), [](auto n) { return n > 400; }))
+        return Usage();
+    const bool capped = capGib > 0;
+    if (capped)
+        ::setenv("FETCH_CAP_BYTES", std::to_string(static_cast<std::uint64_t>(capGib * (1ull << 30))).c_str(), 1);
     const bool ownDir = dir.empty();
     if (ownDir) {
         std::string tmpl = (fs::temp_directory_path() / "gridloader-fetch-XXXXXX").string();
@@ -165,6 +182,8 @@ int main(int argc, char** argv)
         o.force = true;
         MakeSampleDb(o);
         folders[n] = folder.string();
+        if (capped)
+            continue;
         const fs::path access = fs::absolute(fs::path(dir) / ("n" + std::to_string(n) + "-access"));
         fs::create_directories(access);
         WriteAccessCopy(o.path, (access / "db1.mdb").string());
@@ -207,14 +226,16 @@ int main(int argc, char** argv)
             continue;
         for (std::int64_t n : sizes) {
             if (part != "window") {
-                if (auto f = RunChild("data", folders[n]))
+                if (auto f = RunChild(capped ? "fetch" : "data", folders[n]))
                     data[n].push_back(*f);
                 else
                     failed = true;
-                if (auto f = RunChild("data", accessFolders[n]))
-                    accessData[n].push_back(*f);
-                else
-                    failed = true;
+                if (!capped) {
+                    if (auto f = RunChild("data", accessFolders[n]))
+                        accessData[n].push_back(*f);
+                    else
+                        failed = true;
+                }
             }
             if (part != "data") {
                 if (auto f = RunChild("window", folders[n]))
@@ -260,6 +281,70 @@ int main(int argc, char** argv)
         const std::int64_t expected = n * n * n;
         std::string line = "N=" + std::to_string(n) + " rows=" + std::to_string(expected);
         char b[256];
+        if (capped) {
+            // Every row, or the out-of-memory error with the rows so far kept; and the process was
+            // never killed (a killed child fails its run above).
+            auto endedWell = [&](const Figures& f, const char* rowsKey) {
+                const auto rows = std::strtoll(f.at(rowsKey).c_str(), nullptr, 10);
+                return f.at("out_of_memory") == "1" ? rows > 0 : rows == expected;
+            };
+            const MemoryCap cap = MemoryCapFor(static_cast<std::uint64_t>(capGib * (1ull << 30)));
+            std::snprintf(b, sizeof b, " | cap as on %g GiB (rows %.0f MiB, engine heap %.0f MiB)", capGib,
+                          double(cap.store) / (1 << 20), double(cap.engineHeap) / (1 << 20));
+            line += b;
+            std::string message;
+            for (const auto& f : data[n]) {
+                if (!endedWell(f, "rows") || (f.at("error") == "1" && f.at("out_of_memory") != "1")) {
+                    std::fprintf(stderr, "fetch: N=%lld: the data part ended with %s rows (%s)\n", static_cast<long long>(n),
+                                 f.at("rows").c_str(), f.at("error_text").c_str());
+                    failed = true;
+                }
+                message = f.at("error_text");
+            }
+            if (!data[n].empty()) {
+                const auto& d = data[n];
+                const double rows = Median(column(d, "rows"));
+                std::vector<double> perRow;
+                for (const auto& f : d)
+                    perRow.push_back(std::strtod(f.at("store_bytes").c_str(), nullptr) /
+                                     std::max<double>(1, std::strtod(f.at("rows").c_str(), nullptr)));
+                std::snprintf(b, sizeof b, " | data: %.0f rows (%.1f%%) in %.1f s, out of memory in %zu of %zu runs | store %.1f B/row | peak data %.0f MiB",
+                              rows, 100 * rows / double(expected), Median(column(d, "fetch_s")),
+                              static_cast<std::size_t>(std::count_if(d.begin(), d.end(), [](const Figures& f) { return f.at("out_of_memory") == "1"; })),
+                              d.size(), Median(perRow), Median(column(d, "maxrss_kib")) / 1024);
+                line += b;
+            }
+            if (!window[n].empty()) {
+                const auto& w = window[n];
+                bool browsable = true;
+                for (const auto& f : w) {
+                    if (!endedWell(f, "window_rows")) {
+                        std::fprintf(stderr, "fetch: N=%lld: the window ended with %s rows (%s)\n", static_cast<long long>(n),
+                                     f.at("window_rows").c_str(), f.at("error_text").c_str());
+                        failed = true;
+                    }
+                    if (f.at("grid_rows") != f.at("window_rows") || f.at("last_row_readable") != "1")
+                        browsable = false;
+                    message = f.at("error_text");
+                }
+                if (!browsable) {
+                    std::fprintf(stderr, "fetch: N=%lld: after the end the grid did not hold every row fetched\n",
+                                 static_cast<long long>(n));
+                    failed = true;
+                }
+                const double stall = Median(column(w, "stall_ms"));
+                std::snprintf(b, sizeof b,
+                              " | window: %.0f rows, all in the grid and its last row readable: %s | UI stall %.1f ms [<= 16 %s]"
+                              " (a sleeping thread %.1f ms late) | during the count (%.1f s) %.1f ms late | peak program %.0f MiB",
+                              Median(column(w, "window_rows")), browsable ? "yes" : "NO", stall, Verdict(stall <= 16).c_str(),
+                              Median(column(w, "pause_ms")), Median(column(w, "click_ms")) / 1e3,
+                              Median(column(w, "count_late_ms")), Median(column(w, "maxrss_kib")) / 1024);
+                line += b;
+            }
+            std::printf("%s\n  the message: %s\n", line.c_str(), message.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         if (!data[n].empty()) {
             const auto& d = data[n];
             for (const auto& f : d)
@@ -317,8 +402,8 @@ int main(int argc, char** argv)
                           " | first row %.1f ms [<= 30 %s]",
                           stall, Verdict(stall <= 16).c_str(), busy, pause, first, Verdict(first >= 0 && first <= 30).c_str());
             line += b;
-            std::snprintf(b, sizeof b, " | with window: all rows %.3f s after the open (%s %.1f ms)", total,
-                          w.front().at("open") == "click" ? "Open click" : "open", click);
+            std::snprintf(b, sizeof b, " | with window: all rows %.3f s after the open (%s %.1f ms, the window %.1f ms late at most meanwhile)", total,
+                          w.front().at("open") == "click" ? "Open click" : "open", click, Median(column(w, "count_late_ms")));
             line += b;
         }
         std::printf("%s\n", line.c_str());
