@@ -16,7 +16,7 @@
 namespace {
 // How long the end waits for the workers of closed fetches: a worker still inside a step the
 // engine cannot interrupt (a row of huge values) is not waited for beyond it.
-constexpr std::chrono::milliseconds kWorkerWait{300};
+constexpr std::chrono::milliseconds kWorkerWait{200};
 } // namespace
 
 RunTime::RunTime(int argc, char** argv)

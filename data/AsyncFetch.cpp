@@ -64,7 +64,7 @@ public:
                         " that this program reads in one value; " + std::to_string(row - 1) + " rows were kept");
 }
 // How long a close waits for its worker: the usual worker leaves its step at once.
-constexpr std::chrono::milliseconds kCloseWait{200};
+constexpr std::chrono::milliseconds kCloseWait{100};
 
 // The running workers. Never destroyed: a worker may still end after the program's statics are
 // gone.

@@ -54,28 +54,30 @@ public:
     ~CapScope() { ApplyMemoryCap(MemoryCap{}); }
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
-// A view of four kilobytes that gives every row a territory of 50,000,000 bytes: the program's
-// statement names it 28 times, and the engine builds each copy in one go, with no point at which
-// it looks at an interrupt.
-TEST(HugeRow, CloseAndASecondOpenReturnAtOnceWhileTheEngineBuildsTheRow)
-{
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "under ThreadSanitizer the 50 MB values are built so slowly that the three rows outlast "
-                    "the run (over 90 s); the other close tests cover the hand-over to the workers there";
+// The huge value, and the cap under which the engine builds it in full (it is over the largest
+// value the fetch reads, and within twice that, the engine's own limit). Under a sanitizer every
+// growth of such a value is a fresh copy of it, so a smaller one keeps the row as long to build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t kValueBytes = 10'000'000;
+constexpr std::uint64_t kUsable = 4 * kGiB; // the largest read 7.3 MiB, the engine's limit 14.5 MiB
+#else
+constexpr std::uint64_t kValueBytes = 50'000'000;
+constexpr std::uint64_t kUsable = 16 * kGiB; // the largest read 29.8 MiB, the engine's limit 59.5 MiB
 #endif
-    // The cap of a desktop with 16 GB: the engine builds values up to 64 MB, so the 50 MB ones are
-    // built in full before the fetch refuses them.
-    CapScope scope(MemoryCapFor(16 * kGiB));
+
+// A view of four kilobytes that gives every row a huge territory: the program's statement names
+// it 28 times, and the engine builds each copy in one go, with no point at which it looks at an
+// interrupt.
+TEST(HugeRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideTheRow)
+{
+    CapScope scope(MemoryCapFor(kUsable));
+    ASSERT_GT(kValueBytes, LargestValueBytes());
+    ASSERT_LT(kValueBytes, 2 * LargestValueBytes());
     TempDir dir;
-    RunSql(dir / "db1.mdb", "CREATE VIEW employeeterritories AS "
-                            "SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID");
+    RunSql(dir / "db1.mdb", "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, printf('%.*c', " +
+                                std::to_string(kValueBytes) + ", 'x') AS TerritoryID");
     fs::current_path(dir.Path());
     QueueScope qs;
     DataModule dm;
@@ -85,16 +87,19 @@ TEST(HugeRow, CloseAndASecondOpenReturnAtOnceWhileTheEngineBuildsTheRow)
 
     for (const char* what : {"close", "second open"}) {
         SCOPED_TRACE(what);
+        ASSERT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(120))); // the earlier row's worker
         dm.query->Open();
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the worker is inside the row
         ASSERT_TRUE(dm.query->Fetching());
         {
-            Watchdog watchdog(std::chrono::seconds(5));
-            const auto start = std::chrono::steady_clock::now();
+            // A close that waited for the row would still return, seconds later: the watchdog
+            // only keeps a hang from stalling the run.
+            Watchdog watchdog(std::chrono::seconds(120));
             dm.query->Close();
+            // Returned while the closed fetch's worker is still inside the row.
+            EXPECT_EQ(FetchState::WorkersRunning(), 1);
             if (std::string(what) == "second open")
                 dm.query->Open();
-            EXPECT_LT(SecondsSince(start), 1.0);
         }
         if (std::string(what) == "close") {
             qs.queue.WaitAndPump(300);
@@ -110,4 +115,5 @@ TEST(HugeRow, CloseAndASecondOpenReturnAtOnceWhileTheEngineBuildsTheRow)
     dm.query->Close();
     // The workers of the closed fetches end on their own once their step does.
     EXPECT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(120)));
+    EXPECT_EQ(FetchState::WorkersRunning(), 0);
 }
