@@ -1,11 +1,13 @@
-// A row whose values the engine takes long to build: closing the fetch, or opening it again,
-// returns at once while the engine is still inside the row, and nothing of the closed fetch
-// arrives afterwards.
+// A row the engine takes seconds to build, with no point in it at which the engine looks at an
+// interrupt (a row of huge values is one): closing the fetch, or opening it again, returns while
+// the engine is still inside the row, and nothing of the closed fetch arrives afterwards.
 #include "tests/support/DataTestSupport.h"
 
 #include "data/AsyncFetch.h"
-#include "data/MemoryCap.h"
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,8 +16,6 @@
 #include <thread>
 
 namespace {
-
-constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
 
 // Ends the test program if the scope is not left within the time given: a hang fails the run
 // instead of stalling it.
@@ -48,36 +48,37 @@ private:
     std::thread thread_;
 };
 
-class CapScope {
+// slow_value(x): x, after 700 ms in which the engine cannot be interrupted, as it cannot while it
+// builds a huge value. Every connection opened in the scope has it (harmless, so a view may use it).
+std::atomic<int> slowCalls{0};
+
+void SlowValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    ++slowCalls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+int AddSlowValue(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    return sqlite3_create_function_v2(db, "slow_value", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, SlowValue, nullptr, nullptr, nullptr);
+}
+
+class SlowValueScope {
 public:
-    explicit CapScope(const MemoryCap& cap) { ApplyMemoryCap(cap); }
-    ~CapScope() { ApplyMemoryCap(MemoryCap{}); }
+    SlowValueScope() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddSlowValue)); }
+    ~SlowValueScope() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddSlowValue)); }
 };
 
 } // namespace
 
-// The huge value, and the cap under which the engine builds it in full (it is over the largest
-// value the fetch reads, and within twice that, the engine's own limit). Under a sanitizer every
-// growth of such a value is a fresh copy of it, so a smaller one keeps the row as long to build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::uint64_t kValueBytes = 10'000'000;
-constexpr std::uint64_t kUsable = 4 * kGiB; // the largest read 7.3 MiB, the engine's limit 14.5 MiB
-#else
-constexpr std::uint64_t kValueBytes = 50'000'000;
-constexpr std::uint64_t kUsable = 16 * kGiB; // the largest read 29.8 MiB, the engine's limit 59.5 MiB
-#endif
-
-// A view of four kilobytes that gives every row a huge territory: the program's statement names
-// it 28 times, and the engine builds each copy in one go, with no point at which it looks at an
-// interrupt.
-TEST(HugeRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideTheRow)
+// A row of the program's statement over the view below takes the engine well over a second, nearly
+// all of it inside calls it cannot interrupt.
+TEST(UninterruptibleRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideTheRow)
 {
-    CapScope scope(MemoryCapFor(kUsable));
-    ASSERT_GT(kValueBytes, LargestValueBytes());
-    ASSERT_LT(kValueBytes, 2 * LargestValueBytes());
+    SlowValueScope slow;
     TempDir dir;
-    RunSql(dir / "db1.mdb", "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, printf('%.*c', " +
-                                std::to_string(kValueBytes) + ", 'x') AS TerritoryID");
+    RunSql(dir / "db1.mdb", "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, slow_value('01581') AS TerritoryID");
     fs::current_path(dir.Path());
     QueueScope qs;
     DataModule dm;
@@ -87,14 +88,16 @@ TEST(HugeRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideTheRow)
 
     for (const char* what : {"close", "second open"}) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(120))); // the earlier row's worker
+        ASSERT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(60))); // the earlier row's worker
+        slowCalls = 0;
         dm.query->Open();
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the worker is inside the row
         ASSERT_TRUE(dm.query->Fetching());
+        ASSERT_GE(slowCalls.load(), 1);
         {
             // A close that waited for the row would still return, seconds later: the watchdog
             // only keeps a hang from stalling the run.
-            Watchdog watchdog(std::chrono::seconds(120));
+            Watchdog watchdog(std::chrono::seconds(60));
             dm.query->Close();
             // Returned while the closed fetch's worker is still inside the row.
             EXPECT_EQ(FetchState::WorkersRunning(), 1);
@@ -106,14 +109,13 @@ TEST(HugeRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideTheRow)
             EXPECT_TRUE(log.notes.empty()) << "a notification of the closed fetch reached a handler";
         }
     }
-    // The open that replaced the closed one runs to its end: the value is refused by its column,
-    // and only that fetch reports.
+    // The open that replaced the closed one runs to its end, and only that fetch reports.
     ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
     EXPECT_EQ(log.completions, 1);
-    const std::string& error = log.notes.back().error;
-    EXPECT_NE(error.find("column A.TerritoryID in row 1"), std::string::npos) << error;
+    EXPECT_EQ(log.notes.back().error, "");
+    EXPECT_EQ(dm.query->RecordCount(), 1);
     dm.query->Close();
     // The workers of the closed fetches end on their own once their step does.
-    EXPECT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(120)));
+    EXPECT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(60)));
     EXPECT_EQ(FetchState::WorkersRunning(), 0);
 }
