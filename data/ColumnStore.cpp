@@ -46,23 +46,31 @@ inline Place Locate(std::int64_t row)
             static_cast<std::uint32_t>(kFullRows)};
 }
 
+// A chunk's codes: 1, 2 or 4 bytes each; or none at all (width 0) while every cell of the chunk
+// holds one value, its code kept in the header. A chunk starts so and widens at its first
+// different value; in a cross join the columns of the outer tables change only every few
+// thousand rows, so most of their chunks never take a byte a cell.
 struct CodeArray {
     std::uint32_t capacity;
-    std::uint8_t width; // 1, 2 or 4 bytes a code
+    std::uint8_t width;     // 0, 1, 2 or 4 bytes a code
+    std::uint32_t constant; // the code of every cell, when width is 0
     // The codes follow the header.
     unsigned char* Data() { return reinterpret_cast<unsigned char*>(this + 1); }
     const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(this + 1); }
 
     static std::size_t SizeFor(std::uint32_t capacity, int width) { return sizeof(CodeArray) + std::size_t(capacity) * width; }
     template <typename Memory>
-    static CodeArray* Make(Memory& memory, std::uint32_t capacity, int width)
+    static CodeArray* Make(Memory& memory, std::uint32_t capacity, int width, std::uint32_t constant = 0)
     {
-        return new (memory.Allocate(SizeFor(capacity, width))) CodeArray{capacity, static_cast<std::uint8_t>(width)};
+        return new (memory.Allocate(SizeFor(capacity, width)))
+            CodeArray{capacity, static_cast<std::uint8_t>(width), constant};
     }
 
     std::uint32_t Get(std::uint32_t i) const
     {
         switch (width) {
+        case 0:
+            return constant;
         case 1:
             return Data()[i];
         case 2: {
@@ -77,9 +85,12 @@ struct CodeArray {
         }
         }
     }
+    // For width 0, only the chunk's constant code (nothing to write).
     void Set(std::uint32_t i, std::uint32_t code)
     {
         switch (width) {
+        case 0:
+            break;
         case 1:
             Data()[i] = static_cast<std::uint8_t>(code);
             break;
@@ -410,18 +421,19 @@ void ColumnStore::PutChanged(int column, const CellRef& value)
     }
     const Place p{rowChunk_, rowOffset_, rowCapacity_};
     if (p.offset == 0) {
-        // A new chunk, at the column's present width.
+        // A new chunk: every cell of it this one's value, until another comes.
         c.chunks.Reserve(p.chunk, [this](std::size_t n) { Charge(n); });
-        Charge(CodeArray::SizeFor(p.capacity, c.width));
-        CodeArray* a = CodeArray::Make(chunkMemory_, p.capacity, c.width);
+        Charge(CodeArray::SizeFor(p.capacity, 0));
+        CodeArray* a = CodeArray::Make(chunkMemory_, p.capacity, 0, code);
         c.chunks[p.chunk].store(a, std::memory_order_release);
         c.current = a;
-    } else if (need > c.current->width) {
+    } else if (c.current->width == 0 ? code != c.current->constant : need > c.current->width) {
         // The chunk's codes are too narrow: publish a widened copy; readers still holding the old
-        // one read the rows it has.
-        Charge(CodeArray::SizeFor(p.capacity, need));
+        // one read the rows it has. A chunk of one value takes the column's present width.
+        const int width = c.current->width == 0 ? c.width : need;
+        Charge(CodeArray::SizeFor(p.capacity, width));
         CodeArray* old = c.current;
-        CodeArray* wide = CodeArray::Make(chunkMemory_, p.capacity, need);
+        CodeArray* wide = CodeArray::Make(chunkMemory_, p.capacity, width);
         for (std::uint32_t i = 0; i < p.offset; ++i)
             wide->Set(i, old->Get(i));
         c.chunks[p.chunk].store(wide, std::memory_order_release);

@@ -1,6 +1,7 @@
 // The client-side store of a row set: written by the fetch's worker, read by the user-interface
 // thread without a lock. Cells are kept by column; each column is dictionary-encoded (codes of 1, 2
-// or 4 bytes as its dictionary grows) while its distinct values stay few, plain otherwise. Rows go
+// or 4 bytes as its dictionary grows, none for a chunk whose cells all hold one value) while its
+// distinct values stay few, plain otherwise. Rows go
 // into append-only chunks that never move once published; a chunk whose codes must widen is
 // replaced by a widened copy, published through an atomic pointer, the old copy kept until the
 // store dies. Rows become visible through one published count.
@@ -91,7 +92,7 @@ private:
         // The previous cell's kind + 1; 0 when the next cell goes the long way (the first of a
         // column, or of a chunk).
         std::uint8_t live = 0;
-        std::uint8_t width = 1;  // of the chunk's codes
+        std::uint8_t width = 1;  // of the chunk's codes (0: the chunk holds one value so far)
         std::uint32_t code = 0;
         std::uint32_t size = 0;  // text and blob
         std::int64_t bits = 0;   // the integer, or the float's bit pattern
@@ -190,6 +191,8 @@ inline bool ColumnStore::Previous::Holds(const CellRef& v) const
 
 inline void ColumnStore::WriteCode(const Previous& p)
 {
+    if (p.width == 0)
+        return; // a chunk of one value: the previous cell's code is every cell's
     if (p.width == 1) {
         p.codes[rowOffset_] = static_cast<unsigned char>(p.code);
     } else if (p.width == 2) {

@@ -133,7 +133,7 @@ TEST(Store, TheMemoryLimitStopsAppendsAndKeepsTheCommittedRows)
     EXPECT_TRUE(store.Cell(committed, 0).IsEmpty()); // the row cut short stays invisible
 }
 
-TEST(Store, ACubeOfAHundredRowsTakesAboutOneBytePerCell)
+TEST(Store, ACubeOfAHundredRowsTakesUnderOneBytePerCell)
 {
     // The row query over a 100-row table: a million rows of 31 columns with at most 100 values each.
     const int columns = 31;
@@ -154,18 +154,53 @@ TEST(Store, ACubeOfAHundredRowsTakesAboutOneBytePerCell)
             store.Put(k, CellRef::OfText(std::string_view(territories[a]).substr((k - 6) / 5, (k - 6) % 5 + 1)));
         store.CommitRow();
     }
+    // Under a byte a cell: the columns of the outer tables and most substrings hold one value over
+    // whole chunks. Never under the two bytes a row of the inner table's two columns, which
+    // change every row.
     const double perRow = static_cast<double>(store.BytesUsed()) / rows;
-    EXPECT_GE(perRow, 31.0);
-    EXPECT_LE(perRow, 40.0);
+    EXPECT_GE(perRow, 2.0);
+    EXPECT_LE(perRow, 31.0);
     EXPECT_EQ(store.Cell(987654, 5), Variant::Text(territories[54]));
     EXPECT_EQ(store.Cell(987654, 30), Variant::Text(territories[98].substr(4, 1)));
 }
 
+// A chunk (rows 65,536 to 131,071 are one) whose cells hold one value takes no code bytes; the
+// first other value, wherever it comes, gives it codes, and every row reads back.
+TEST(Store, AChunkOfOneValueTakesNoCodeBytesUntilAnotherValueComes)
+{
+    constexpr std::int64_t first = 65536, last = 131071;
+    struct Case {
+        const char* what;
+        std::int64_t changeAt; // the row from which the value is another one; 0: never
+    };
+    const Case cases[] = {{"one value throughout", 0}, {"at the chunk's second row", first + 1},
+                          {"in the middle", first + 40000}, {"at the chunk's last row", last}};
+    std::size_t oneValueBytes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Before the chunk, 300 values: the column's codes are two bytes wide.
+        auto value = [&](std::int64_t r) { return r < first ? r % 300 : c.changeAt && r >= c.changeAt ? 7 : 5; };
+        ColumnStore store(1, 0);
+        for (std::int64_t r = 0; r <= last; ++r) {
+            store.Put(0, CellRef::OfInteger(value(r)));
+            store.CommitRow();
+        }
+        EXPECT_EQ(store.CodeWidth(0), 2);
+        for (std::int64_t r = first - 2; r <= last; ++r)
+            ASSERT_EQ(store.Cell(r, 0), Variant::Int64(value(r))) << r;
+        if (!c.changeAt)
+            oneValueBytes = store.BytesUsed();
+        else
+            EXPECT_GE(store.BytesUsed(), oneValueBytes + 2 * (last - first + 1));
+    }
+}
+
 TEST(Store, AReaderBesideTheWriterAlwaysSeesWholeRows)
 {
-    // The writer widens codes part-way through chunks (new values keep arriving); the reader reads
+    // The writer widens codes part-way through chunks (new values keep arriving; a third column
+    // holds one value over whole chunks, then changes in the middle of one); the reader reads
     // published rows the whole time, without a lock.
-    ColumnStore store(2, 0);
+    ColumnStore store(3, 0);
     const std::int64_t rows = 150000;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> checked{0};
@@ -176,8 +211,8 @@ TEST(Store, AReaderBesideTheWriterAlwaysSeesWholeRows)
             if (n == 0)
                 continue;
             const std::int64_t r = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n));
-            const Variant a = store.Cell(r, 0), b = store.Cell(r, 1);
-            if (a != Variant::Int64(r / 2) || b != Variant::Text(Label(r / 3))) {
+            const Variant a = store.Cell(r, 0), b = store.Cell(r, 1), c = store.Cell(r, 2);
+            if (a != Variant::Int64(r / 2) || b != Variant::Text(Label(r / 3)) || c != Variant::Int64(r / 100000)) {
                 ADD_FAILURE() << "row " << r << " read " << a.DisplayText() << ", " << b.DisplayText();
                 return;
             }
@@ -188,6 +223,7 @@ TEST(Store, AReaderBesideTheWriterAlwaysSeesWholeRows)
         const std::string text = Label(r / 3);
         store.Put(0, CellRef::OfInteger(r / 2));
         store.Put(1, CellRef::OfText(text));
+        store.Put(2, CellRef::OfInteger(r / 100000));
         store.CommitRow();
     }
     // Let the reader look at the finished store too before it stops.
