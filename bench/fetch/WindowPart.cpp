@@ -210,9 +210,11 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
             watching.store(true);
             sawRows();
         });
-        // A fetch that never completes ends the run.
-        QTimer::singleShot(std::chrono::minutes(10), [&] {
-            w.failure = "no completion within 10 minutes";
+        // A fetch that never completes ends the run (one under a cap of its own may take hundreds
+        // of millions of rows first).
+        const auto patience = cap ? std::chrono::minutes(60) : std::chrono::minutes(10);
+        QTimer::singleShot(patience, [&] {
+            w.failure = "no completion within " + std::to_string(patience.count()) + " minutes";
             Application->Terminate();
         });
         Application->Run();
