@@ -31,8 +31,8 @@
 
 namespace {
 constexpr std::chrono::milliseconds kProgressInterval{16};
-constexpr HRESULT kEngineFailure = static_cast<HRESULT>(0x80004005u); // E_FAIL
-constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu);   // E_OUTOFMEMORY
+constexpr HRESULT kEngineFailure = E_FAIL;
+constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
 // A column's text or blob came back as a null pointer: the engine ran out of memory converting or
 // copying the value (it says so in its error code), or the value is an empty blob. The first ends

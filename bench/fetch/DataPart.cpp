@@ -110,11 +110,8 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
         complete = true;
         f.error = error != nullptr;
         if (error) {
-            f.outOfMemory = error->Number == static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
-            f.errorText = error->Description;
-            for (char& c : f.errorText)
-                if (c == '\n')
-                    c = ' ';
+            f.outOfMemory = error->Number == E_OUTOFMEMORY;
+            f.errorText = OneLine(error->Description);
             std::fprintf(stderr, "fetch: the fetch ended in error: %s\n", error->Description.c_str());
         }
     };

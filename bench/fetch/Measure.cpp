@@ -49,3 +49,11 @@ std::uint64_t BenchCapBytes()
     const char* text = std::getenv("FETCH_CAP_BYTES");
     return text ? std::strtoull(text, nullptr, 10) : 0;
 }
+
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text;
+}

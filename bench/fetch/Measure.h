@@ -1,9 +1,11 @@
 // What the fetch benchmark measures with: the clock, durations in seconds and milliseconds, the
-// process's peak resident memory, and the processor time of the calling thread and of the process.
+// process's peak resident memory, the processor time of the calling thread and of the process,
+// the run's own memory cap, and a text made one line for the figures.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 using Clock = std::chrono::steady_clock;
 
@@ -18,6 +20,9 @@ double ThreadCpuMs();
 
 // The process's processor time so far (user and system), in seconds.
 double ProcessCpuSeconds();
+
+// The text with its line breaks made spaces, for a key=value line.
+std::string OneLine(std::string text);
 
 // The memory the driver's --cap-gib gives the program, in bytes (FETCH_CAP_BYTES, which the
 // driver sets for its child processes); 0 when the run has no cap of its own.

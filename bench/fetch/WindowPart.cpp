@@ -103,11 +103,8 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
             watching.store(false);
             w.rows = ds->RecordCount();
             if (error) {
-                w.errorText = error->Description;
-                for (char& c : w.errorText)
-                    if (c == '\n')
-                        c = ' ';
-                w.outOfMemory = error->Number == static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
+                w.errorText = OneLine(error->Description);
+                w.outOfMemory = error->Number == E_OUTOFMEMORY;
                 // With a cap, the fetch that outgrows it ends so; any other error is a failure.
                 if (!cap || !w.outOfMemory)
                     w.failure = "the fetch ended in error: " + error->Description;

@@ -80,7 +80,7 @@ void WriteWideTextSample(const fs::path& file)
                  "INSERT INTO employeeterritories VALUES (1, '', X''), (2, 'c', X'01'),"
                  " (3, hex(zeroblob(4000000)), X'00')");
 }
-constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
+constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
 } // namespace
 

@@ -12,10 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,37 +21,6 @@ namespace {
 const char* const kEndlessTable =
     "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS "
     "(SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r";
-
-// Ends the test program when a test hangs, so that a hang fails the test instead of blocking.
-class Watchdog {
-public:
-    explicit Watchdog(int seconds)
-        : thread_([this, seconds] {
-              std::unique_lock lock(mutex_);
-              if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return disarmed_; })) {
-                  std::fprintf(stderr, "FAILED: the test hung for %d s\n", seconds);
-                  std::fflush(stderr);
-                  std::_Exit(2);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            disarmed_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool disarmed_ = false;
-    std::thread thread_;
-};
 
 } // namespace
 

@@ -58,7 +58,7 @@ void WriteBigValues(const fs::path& file, int rows, int valueBytes)
                      std::to_string(valueBytes - 5) + ", 'x') FROM n");
 }
 
-constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x8007000Eu); // E_OUTOFMEMORY
+constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
 // Opens the program's row query asynchronously and pumps until its completion.
 void FetchToTheEnd(DataModule& dm, FetchLog& log, QueueScope& qs)

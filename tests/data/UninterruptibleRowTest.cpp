@@ -9,44 +9,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 
 namespace {
-
-// Ends the test program if the scope is not left within the time given: a hang fails the run
-// instead of stalling it.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (!left_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "watchdog: still waiting after %lld s\n", static_cast<long long>(limit.count()));
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        left_.notify_one();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable left_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // slow_value(x): x, after 700 ms in which the engine cannot be interrupted, as it cannot while it
 // builds a huge value. Every connection opened in the scope has it (harmless, so a view may use it).
@@ -97,7 +62,7 @@ TEST(UninterruptibleRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideThe
         {
             // A close that waited for the row would still return, seconds later: the watchdog
             // only keeps a hang from stalling the run.
-            Watchdog watchdog(std::chrono::seconds(60));
+            Watchdog watchdog(60);
             dm.query->Close();
             // Returned while the closed fetch's worker is still inside the row.
             EXPECT_EQ(FetchState::WorkersRunning(), 1);

@@ -117,6 +117,27 @@ close_and_expect_0() {
   [ "$exit_code" = 0 ] || fail "exit code $exit_code, expected 0"
 }
 
+# Writes db1.mdb with the given view ($2) as the table, starts the program, presses "Open" and
+# checks a second later that the program still runs; $1 names the table in messages.
+press_open_over() {
+  sqlite3 "$work/run/db1.mdb" "$2" || fail "could not write $1"
+  start_program
+  main=$(wait_window '^Form1$') || fail "no window Form1"
+  xdotool mousemove --window "$main" 45 405 click 1
+  sleep 1
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the press over $1"
+}
+
+# Closes the main window, expects exit code 0, sets took to the milliseconds that took and removes
+# db1.mdb.
+close_timed() {
+  local started
+  started=$(date +%s%N)
+  close_and_expect_0 "$main"
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  rm -f "$work/run/db1.mdb"
+}
+
 mkdir -p "$work/run"
 
 # 1. With the database: the window opens at its designed place, no box; closing it ends with 0.
@@ -147,42 +168,25 @@ if [ -x "$makedb" ]; then
   xdotool mousemove --window "$main" 45 405 click 1
   sleep 1
   visible '^gridloader$' && fail "3,375,000 rows fetched within a second: the cube is too small for this check"
-  started=$(date +%s%N)
-  close_and_expect_0 "$main"
-  echo "ok: closed during a fetch, ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
-  rm -f "$work/run/db1.mdb"
+  close_timed
+  echo "ok: closed during a fetch, ended after $took ms"
 
   # Closing the window while the count runs forever (over a table that never ends) stops the
   # count and ends the program at once, with 0.
   if command -v sqlite3 >/dev/null; then
-    sqlite3 "$work/run/db1.mdb" "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS
-      (SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r" ||
-      fail "could not write the endless table"
-    start_program
-    main=$(wait_window '^Form1$') || fail "no window Form1"
-    xdotool mousemove --window "$main" 45 405 click 1
-    sleep 1
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the count"
+    press_open_over "the endless table" "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS
+      (SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r"
     visible '^gridloader$' && fail "a box showed during the endless count"
-    started=$(date +%s%N)
-    close_and_expect_0 "$main"
-    echo "ok: closed during an endless count, ended after $(( ($(date +%s%N) - started) / 1000000 )) ms"
-    rm -f "$work/run/db1.mdb"
+    close_timed
+    echo "ok: closed during an endless count, ended after $took ms"
 
     # Closing the window while the engine builds a row of 50 MB values ends the program within a
     # moment, with 0, though the engine cannot be interrupted inside a value. (Past the length a
     # small machine's cap lets the engine build, printf gives an empty text and the row is small.)
-    sqlite3 "$work/run/db1.mdb" "CREATE VIEW employeeterritories AS
-      SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID" || fail "could not write the huge row"
-    start_program
-    main=$(wait_window '^Form1$') || fail "no window Form1"
-    xdotool mousemove --window "$main" 45 405 click 1
-    sleep 1
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the huge row"
+    press_open_over "the huge row" "CREATE VIEW employeeterritories AS
+      SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID"
     visible '^gridloader$' && echo "note: the huge row was refused within a second (a small machine's cap)"
-    started=$(date +%s%N)
-    close_and_expect_0 "$main"
-    took=$(( ($(date +%s%N) - started) / 1000000 ))
+    close_timed
     # Under a sanitizer every growth of a huge value is a fresh copy, made while the engine holds
     # its allocator's lock, so the end is slower there; the bound holds for the program as shipped.
     if ldd "$gridloader" | grep -Eq 'lib(a|t)san'; then
@@ -191,7 +195,6 @@ if [ -x "$makedb" ]; then
       [ "$took" -le 1000 ] || fail "closed during a huge row, the program took $took ms to end"
       echo "ok: closed during a huge row, ended after $took ms"
     fi
-    rm -f "$work/run/db1.mdb"
   else
     echo "SKIP (part): sqlite3 is not installed, so there is no endless table"
   fi

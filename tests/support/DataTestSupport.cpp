@@ -2,6 +2,8 @@
 #include "tests/support/DataTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 bool QueueScope::PumpUntil(const std::function<bool()>& pred, int timeoutMs)
 {
@@ -135,4 +137,26 @@ void Record(TADOQuery& query, FetchLog& log, const CountingLink* link)
     query.OnNotificationAnswered = [&log](const char* notification, HRESULT, int status) {
         log.answers.emplace_back(notification, status);
     };
+}
+
+Watchdog::Watchdog(int seconds)
+    : thread_([this, seconds] {
+          std::unique_lock lock(mutex_);
+          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return disarmed_; })) {
+              std::fprintf(stderr, "FAILED: the test hung for %d s\n", seconds);
+              std::fflush(stderr);
+              std::_Exit(2);
+          }
+      })
+{
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        std::lock_guard lock(mutex_);
+        disarmed_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
 }

@@ -18,9 +18,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // How gtest shows a variant in a failure.
@@ -101,6 +104,20 @@ struct FetchLog {
     int completions = 0;
     bool Completed() const { return completions > 0; }
     std::vector<int> Progress() const;
+};
+
+// Ends the test program when the scope is not left within the given seconds, so that a test that
+// hangs fails the run instead of blocking it.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds);
+    ~Watchdog();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool disarmed_ = false;
+    std::thread thread_;
 };
 
 // A data link that counts the rows it has been told of.
