@@ -5,7 +5,6 @@
 #include "core/MainThreadQueue.h"
 #include "data/components/Recordset.h"
 #include "data/fetch/AsyncFetch.h"
-#include "data/components/CustomADODataSet.h"
 #include "data/engine/Database.h"
 #include "data/engine/MemoryCap.h"
 #include "data/engine/Statement.h"
@@ -99,7 +98,7 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
     auto db = Database::Open(path);
     auto statement = std::make_unique<Statement>(*db, sql);
     // The store's limit as an open takes it: none unless the run has a cap.
-    auto fetch = FetchState::Create(std::move(db), std::move(statement), queue, TCustomADODataSet::StoreMemoryLimit());
+    auto fetch = FetchState::Create(std::move(db), std::move(statement), queue);
     bool complete = false;
     Clock::time_point end;
     FetchState::Handlers handlers;

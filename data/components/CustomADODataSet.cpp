@@ -11,12 +11,9 @@
 #include "data/engine/Statement.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 namespace {
-
-std::atomic<std::size_t> storeMemoryLimit{0};
 
 const char* const kCursorTypeNames[] = {"ctUnspecified", "ctOpenForwardOnly", "ctKeyset", "ctDynamic", "ctStatic"};
 const char* const kLockTypeNames[] = {"ltUnspecified", "ltReadOnly", "ltPessimistic", "ltOptimistic",
@@ -38,16 +35,6 @@ TCustomADODataSet::TCustomADODataSet(TComponent* owner)
 TCustomADODataSet::~TCustomADODataSet()
 {
     Close();
-}
-
-void TCustomADODataSet::SetStoreMemoryLimit(std::size_t bytes)
-{
-    storeMemoryLimit.store(bytes);
-}
-
-std::size_t TCustomADODataSet::StoreMemoryLimit()
-{
-    return storeMemoryLimit.load();
 }
 
 // ---- Open and close ----------------------------------------------------------------------------
@@ -72,7 +59,7 @@ void TCustomADODataSet::Open()
     if (statement->ColumnNames().empty())
         throw EDatabaseError(Name() + ": the command text does not return a result set");
 
-    auto fetch = FetchState::Create(std::move(db), std::move(statement), *queue, StoreMemoryLimit());
+    auto fetch = FetchState::Create(std::move(db), std::move(statement), *queue);
     FetchState::Handlers handlers;
     handlers.progress = [this](FetchState& f, std::int64_t count) { FetchProgressArrived(f, count); };
     handlers.complete = [this](FetchState& f, const Error* error) { FetchCompleteArrived(f, error); };

@@ -86,12 +86,6 @@ public:
     void SetProperty(const std::string& name, const TPropValue& value) override;
     void ResolveReferences() override { ResolveConnection(); }
 
-    // The most memory that the client-side rows of one open may take, in bytes (0: no limit).
-    // When a fetch would pass it, the fetch ends with an "out of memory" error and the rows
-    // fetched so far stay readable. Applies to the opens that follow.
-    static void SetStoreMemoryLimit(std::size_t bytes);
-    static std::size_t StoreMemoryLimit();
-
 protected:
     virtual std::string SourceText() const = 0;
 

@@ -2,8 +2,6 @@
 // shares, and putting them in force.
 #include "data/engine/MemoryCap.h"
 
-#include "data/components/CustomADODataSet.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -27,6 +25,10 @@ constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
 // cgroup v1 writes "no limit" as the largest page-aligned 63-bit number; nothing real comes near.
 constexpr std::uint64_t kNoRealLimit = std::uint64_t(1) << 60;
 
+// The cap in force, one figure at a time: each is read on its own (the store's by each open, the
+// largest value by each connection and each fetch).
+std::atomic<std::uint64_t> usableInForce{0};
+std::atomic<std::size_t> storeBytes{0};
 std::atomic<std::size_t> largestValue{0};
 
 std::string ReadSmallFile(const fs::path& path)
@@ -246,9 +248,25 @@ MemoryCap SystemMemoryCap()
 
 void ApplyMemoryCap(const MemoryCap& cap)
 {
-    TCustomADODataSet::SetStoreMemoryLimit(static_cast<std::size_t>(cap.store));
+    usableInForce.store(cap.usable);
+    storeBytes.store(static_cast<std::size_t>(cap.store));
     sqlite3_hard_heap_limit64(static_cast<sqlite3_int64>(std::min<std::uint64_t>(cap.engineHeap, INT64_MAX)));
     largestValue.store(static_cast<std::size_t>(cap.largestValue));
+}
+
+MemoryCap MemoryCapInForce()
+{
+    MemoryCap cap;
+    cap.usable = usableInForce.load();
+    cap.store = storeBytes.load();
+    cap.engineHeap = static_cast<std::uint64_t>(sqlite3_hard_heap_limit64(-1));
+    cap.largestValue = largestValue.load();
+    return cap;
+}
+
+std::size_t StoreBytes()
+{
+    return storeBytes.load();
 }
 
 std::size_t LargestValueBytes()

@@ -40,7 +40,13 @@ MemoryCap SystemMemoryCap();
 
 // Puts cap in force: the store's limit for the opens that follow, the engine's hard heap limit,
 // and the largest value, which every connection opened afterwards takes (ApplyEngineLimits).
+// Nothing else sets these limits: the fetch and the engine read them from here.
 void ApplyMemoryCap(const MemoryCap& cap);
+// The cap in force (all 0 until one is put in force: no limits).
+MemoryCap MemoryCapInForce();
+// The most the client-side rows of one open may take, in bytes (0: no limit). When a fetch would
+// pass it, the fetch ends with an "out of memory" error and the rows fetched so far stay readable.
+std::size_t StoreBytes();
 // The largest value in force (0: none).
 std::size_t LargestValueBytes();
 // Applies the limits in force to a connection: values up to twice the largest value may be built

@@ -96,17 +96,16 @@ bool FetchState::WaitForWorkers(std::chrono::milliseconds timeout)
 }
 
 std::shared_ptr<FetchState> FetchState::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
-                                               IMainThreadQueue& queue, std::size_t memoryLimit)
+                                               IMainThreadQueue& queue)
 {
-    std::shared_ptr<FetchState> f(new FetchState(std::move(db), std::move(statement), queue, memoryLimit));
+    std::shared_ptr<FetchState> f(new FetchState(std::move(db), std::move(statement), queue));
     f->self_ = f;
     return f;
 }
 
-FetchState::FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue,
-                       std::size_t memoryLimit)
+FetchState::FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue)
     : names_(statement->ColumnNames()),
-      store_(static_cast<int>(names_.size()), memoryLimit),
+      store_(static_cast<int>(names_.size()), StoreBytes()),
       queue_(queue),
       statement_(std::move(statement)),
       db_(std::move(db))

@@ -32,8 +32,9 @@ public:
         std::function<void(FetchState&, const Error* error)> complete;
     };
 
+    // The store takes no more than the memory cap's share in force now (StoreBytes, MemoryCap.h).
     static std::shared_ptr<FetchState> Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
-                                              IMainThreadQueue& queue, std::size_t memoryLimit);
+                                              IMainThreadQueue& queue);
     ~FetchState();
 
     // Starts the worker.
@@ -61,8 +62,7 @@ public:
     std::int64_t reported = -1; // the count the last progress notification carried
 
 private:
-    FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue,
-               std::size_t memoryLimit);
+    FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue);
     void Run();
     void PostProgress();
     void PostComplete();

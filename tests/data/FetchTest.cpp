@@ -2,6 +2,8 @@
 // engine running out of memory while a cell is read.
 #include "tests/support/DataTestSupport.h"
 
+#include "data/engine/MemoryCap.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -63,10 +65,19 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 120000)
     return true;
 }
 
+// The store's share of the memory cap, for one test.
 class MemoryLimit {
 public:
-    explicit MemoryLimit(std::size_t bytes) { TCustomADODataSet::SetStoreMemoryLimit(bytes); }
-    ~MemoryLimit() { TCustomADODataSet::SetStoreMemoryLimit(0); }
+    explicit MemoryLimit(std::size_t bytes) : before_(MemoryCapInForce())
+    {
+        MemoryCap cap = before_;
+        cap.store = bytes;
+        ApplyMemoryCap(cap);
+    }
+    ~MemoryLimit() { ApplyMemoryCap(before_); }
+
+private:
+    MemoryCap before_;
 };
 
 // A UTF-16 database whose last territory code is a text of 8 million characters: stepping to its

@@ -175,7 +175,7 @@ TEST(MemoryCap, PutInForceItLimitsTheStoreTheEngineAndItsConnections)
     const MemoryCap cap = MemoryCapFor(256 * kMiB);
     {
         CapScope scope(cap);
-        EXPECT_EQ(TCustomADODataSet::StoreMemoryLimit(), cap.store);
+        EXPECT_EQ(StoreBytes(), cap.store);
         EXPECT_EQ(sqlite3_hard_heap_limit64(-1), static_cast<sqlite3_int64>(cap.engineHeap));
         EXPECT_EQ(LargestValueBytes(), cap.largestValue);
         sqlite3* db = nullptr;
@@ -184,7 +184,7 @@ TEST(MemoryCap, PutInForceItLimitsTheStoreTheEngineAndItsConnections)
         EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), static_cast<int>(2 * cap.largestValue));
         sqlite3_close(db);
     }
-    EXPECT_EQ(TCustomADODataSet::StoreMemoryLimit(), 0u);
+    EXPECT_EQ(StoreBytes(), 0u);
     EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 0);
 }
 

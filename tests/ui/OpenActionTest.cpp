@@ -7,6 +7,7 @@
 #include "program/Unit1.h"
 #include "gridview/GridView.h"
 #include "tools/SampleDb.h"
+#include "data/engine/MemoryCap.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -346,13 +347,15 @@ TEST_F(OpenAction, AFetchEndingInAnErrorShowsTheErrorNotTheCompletionText)
     WriteSample(dir / "db1.mdb", 40); // 64,000 rows; the store may hold far fewer
     CreateMainWindow();
     Form1->Widget()->show();
-    const std::size_t limitBefore = TCustomADODataSet::StoreMemoryLimit();
-    TCustomADODataSet::SetStoreMemoryLimit(256 * 1024);
+    const MemoryCap capBefore = MemoryCapInForce();
+    MemoryCap small = capBefore;
+    small.store = 256 * 1024;
+    ApplyMemoryCap(small);
     BoxCloser closer;
 
     PressOpen();
     ASSERT_TRUE(WaitUntil([&] { return !closer.boxes.empty(); }));
-    TCustomADODataSet::SetStoreMemoryLimit(limitBefore);
+    ApplyMemoryCap(capBefore);
     ASSERT_TRUE(WaitUntil([&] { return !answers.empty() && answers.back().notification == "FetchComplete"; }));
 
     ASSERT_EQ(closer.boxes.size(), 1u);
