@@ -4,7 +4,7 @@
 
 #include "app/ComInitialization.h"
 #include "app/FatalError.h"
-#include "data/fetch/AsyncFetch.h"
+#include "data/fetch/Fetch.h"
 #include "data/engine/MemoryCap.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
@@ -47,7 +47,7 @@ int RunTime::Run(const std::function<void()>& program)
         exitCode = 1;
     }
     Finalize();
-    if (!FetchState::WaitForWorkers(kWorkerWait)) {
+    if (!Fetch::WaitForWorkers(kWorkerWait)) {
         // A worker still uses the engine and its rows: the process ends here, with its exit code,
         // without the destructors that would pull them from under it.
         std::fflush(nullptr);

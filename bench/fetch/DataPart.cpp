@@ -4,7 +4,7 @@
 #include "bench/fetch/Measure.h"
 #include "core/MainThreadQueue.h"
 #include "data/components/Recordset.h"
-#include "data/fetch/AsyncFetch.h"
+#include "data/fetch/Fetch.h"
 #include "data/engine/Database.h"
 #include "data/engine/MemoryCap.h"
 #include "data/engine/Statement.h"
@@ -98,12 +98,12 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
     auto db = Database::Open(path);
     auto statement = std::make_unique<Statement>(*db, sql);
     // The store's limit as an open takes it: none unless the run has a cap.
-    auto fetch = FetchState::Create(std::move(db), std::move(statement), queue);
+    auto fetch = Fetch::Create(std::move(db), std::move(statement), queue);
     bool complete = false;
     Clock::time_point end;
-    FetchState::Handlers handlers;
-    handlers.progress = [](FetchState&, std::int64_t) {};
-    handlers.complete = [&](FetchState& state, const Error* error) {
+    Fetch::Handlers handlers;
+    handlers.progress = [](Fetch&, std::int64_t) {};
+    handlers.complete = [&](Fetch& state, const Error* error) {
         end = Clock::now();
         f.cpuSeconds = ProcessCpuSeconds() - startCpu;
         complete = true;

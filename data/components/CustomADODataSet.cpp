@@ -4,7 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/MainThreadQueue.h"
-#include "data/fetch/AsyncFetch.h"
+#include "data/fetch/Fetch.h"
 #include "data/engine/Database.h"
 #include "data/engine/JetProvider.h"
 #include "data/components/NotificationSink.h"
@@ -59,20 +59,21 @@ void TCustomADODataSet::Open()
     if (statement->ColumnNames().empty())
         throw EDatabaseError(Name() + ": the command text does not return a result set");
 
-    auto fetch = FetchState::Create(std::move(db), std::move(statement), *queue);
-    FetchState::Handlers handlers;
-    handlers.progress = [this](FetchState& f, std::int64_t count) { FetchProgressArrived(f, count); };
-    handlers.complete = [this](FetchState& f, const Error* error) { FetchCompleteArrived(f, error); };
+    auto fetch = Fetch::Create(std::move(db), std::move(statement), *queue);
+    Fetch::Handlers handlers;
+    handlers.progress = [this](Fetch& f, std::int64_t count) { FetchProgressArrived(f, count); };
+    handlers.complete = [this](Fetch& f, const Error* error) { FetchCompleteArrived(f, error); };
     fetch->Start(std::move(handlers));
 
     const bool async = (OpenOptions() & (adAsyncExecute | adAsyncFetch | adAsyncFetchNonBlocking)) != 0;
     std::unique_ptr<ClientCopy> copy;
+    std::int64_t shown = 0;
     try {
         copy = std::make_unique<ClientCopy>(fetch->Store(), static_cast<ClientCopy::Observer&>(*this));
         if (!async) {
             fetch->Wait();
-            fetch->shown = fetch->Store().Count();
-            copy->TakeStoreRows(fetch->shown);
+            shown = fetch->Store().Count();
+            copy->TakeStoreRows(shown);
         }
     } catch (...) {
         fetch->Close(); // its worker goes on alone and tells nobody
@@ -80,6 +81,8 @@ void TCustomADODataSet::Open()
     }
     copy_ = std::move(copy);
     fetch_ = std::move(fetch);
+    shown_ = shown;
+    reported_ = -1;
     NotifyActiveChanged();
 }
 
@@ -87,7 +90,7 @@ void TCustomADODataSet::Close()
 {
     if (!fetch_)
         return;
-    std::shared_ptr<FetchState> fetch = std::move(fetch_);
+    std::shared_ptr<Fetch> fetch = std::move(fetch_);
     fetch_.reset();
     fetch->Close(); // from here on no notification of this fetch reaches a handler
     copy_.reset();  // every change made in the rows goes; a record still in edit is abandoned
@@ -107,29 +110,30 @@ bool TCustomADODataSet::Fetching() const
 
 // ---- The fetch's news --------------------------------------------------------------------------
 
-void TCustomADODataSet::TellLinksOfNewRows(FetchState& fetch, std::int64_t count)
+void TCustomADODataSet::TellLinksOfNewRows(Fetch& fetch, std::int64_t count)
 {
-    if (&fetch != fetch_.get() || count <= fetch.shown)
+    if (&fetch != fetch_.get() || count <= shown_)
         return;
     // The new rows go after every record there is; nothing before them moves.
     const std::int64_t old = copy_->Count();
-    fetch.shown = count;
+    shown_ = count;
     copy_->TakeStoreRows(count);
     NotifyRecordsAppended(old, copy_->Count());
 }
 
-void TCustomADODataSet::FetchProgressArrived(FetchState& fetch, std::int64_t count)
+void TCustomADODataSet::FetchProgressArrived(Fetch& fetch, std::int64_t count)
 {
     TellLinksOfNewRows(fetch, count);
-    if (fetch.Closed() || count == fetch.reported)
+    // A fetch other than the open one has been closed.
+    if (fetch.Closed() || count == reported_)
         return;
-    fetch.reported = count;
+    reported_ = count;
     // The number of rows the fetch expects is not known before its end: it reports what it has.
     int status = adStatusOK;
     FetchProgressSink(ClampToInt(count), ClampToInt(count), status);
 }
 
-void TCustomADODataSet::FetchCompleteArrived(FetchState& fetch, const Error* error)
+void TCustomADODataSet::FetchCompleteArrived(Fetch& fetch, const Error* error)
 {
     TellLinksOfNewRows(fetch, fetch.Store().Count());
     if (fetch.Closed())

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-class FetchState; // one asynchronous fetch (AsyncFetch.h)
+class Fetch; // one asynchronous fetch (Fetch.h)
 
 enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 enum TADOLockType { ltUnspecified, ltReadOnly, ltPessimistic, ltOptimistic, ltBatchOptimistic };
@@ -90,9 +90,9 @@ protected:
     virtual std::string SourceText() const = 0;
 
 private:
-    void FetchProgressArrived(FetchState& fetch, std::int64_t count);
-    void FetchCompleteArrived(FetchState& fetch, const Error* error);
-    void TellLinksOfNewRows(FetchState& fetch, std::int64_t count);
+    void FetchProgressArrived(Fetch& fetch, std::int64_t count);
+    void FetchCompleteArrived(Fetch& fetch, const Error* error);
+    void TellLinksOfNewRows(Fetch& fetch, std::int64_t count);
     void CheckModifiable(const char* action) const;
     void CheckRow(std::int64_t row, std::int64_t count) const;
 
@@ -105,6 +105,8 @@ private:
     TCursorType cursorType_ = ctKeyset;
     TADOLockType lockType_ = ltOptimistic;
     TExecuteOptions executeOptions_;
-    std::shared_ptr<FetchState> fetch_; // the open row set and its fetch; null when closed
+    std::shared_ptr<Fetch> fetch_; // the open row set and its fetch; null when closed
     std::unique_ptr<ClientCopy> copy_;  // its client-side copy; lives as long as fetch_
+    std::int64_t shown_ = 0;            // the open fetch's rows the data links have been told of
+    std::int64_t reported_ = -1;        // the count its last progress notification carried
 };

@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "data/engine/Database.h"
+#include "data/engine/ValueBytes.h"
 
 #include <sqlite3.h>
 
@@ -85,36 +86,20 @@ bool Statement::Step()
     db_.Fail(rc);
 }
 
-void Statement::FailIfOutOfMemory() const
-{
-    if (sqlite3_errcode(db_.Handle()) == SQLITE_NOMEM)
-        db_.Fail(SQLITE_NOMEM);
-}
-
 Variant Statement::Column(int i) const
 {
-    switch (sqlite3_column_type(stmt_, i)) {
+    const int type = sqlite3_column_type(stmt_, i);
+    switch (type) {
     case SQLITE_INTEGER:
         return Variant::Int64(sqlite3_column_int64(stmt_, i));
     case SQLITE_FLOAT:
         return Variant::Double(sqlite3_column_double(stmt_, i));
-    // A null pointer for a text or a blob: the engine ran out of memory converting or copying the
-    // value (its error code says so), or the value is an empty blob.
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        if (!p) {
-            FailIfOutOfMemory();
-            return Variant::Text({});
-        }
-        return Variant::Text(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
-    }
+    case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-        if (!p) {
-            FailIfOutOfMemory();
-            return Variant::Blob({});
-        }
-        return Variant::Blob(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
+        const auto bytes = ValueBytes(stmt_, i, type);
+        if (!bytes)
+            db_.Fail(SQLITE_NOMEM);
+        return type == SQLITE_TEXT ? Variant::Text(std::string(*bytes)) : Variant::Blob(std::string(*bytes));
     }
     default:
         return Variant::Null();

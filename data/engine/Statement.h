@@ -27,8 +27,6 @@ public:
     Variant Column(int i) const;
 
 private:
-    void FailIfOutOfMemory() const;
-
     Database& db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<std::string> names_;

@@ -3,7 +3,7 @@
 // the engine is still inside the row, and nothing of the closed fetch arrives afterwards.
 #include "tests/support/DataTestSupport.h"
 
-#include "data/fetch/AsyncFetch.h"
+#include "data/fetch/Fetch.h"
 
 #include <sqlite3.h>
 
@@ -53,7 +53,7 @@ TEST(UninterruptibleRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideThe
 
     for (const char* what : {"close", "second open"}) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(60))); // the earlier row's worker
+        ASSERT_TRUE(Fetch::WaitForWorkers(std::chrono::seconds(60))); // the earlier row's worker
         slowCalls = 0;
         dm.query->Open();
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the worker is inside the row
@@ -65,7 +65,7 @@ TEST(UninterruptibleRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideThe
             Watchdog watchdog(60);
             dm.query->Close();
             // Returned while the closed fetch's worker is still inside the row.
-            EXPECT_EQ(FetchState::WorkersRunning(), 1);
+            EXPECT_EQ(Fetch::WorkersRunning(), 1);
             if (std::string(what) == "second open")
                 dm.query->Open();
         }
@@ -81,6 +81,6 @@ TEST(UninterruptibleRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideThe
     EXPECT_EQ(dm.query->RecordCount(), 1);
     dm.query->Close();
     // The workers of the closed fetches end on their own once their step does.
-    EXPECT_TRUE(FetchState::WaitForWorkers(std::chrono::seconds(60)));
-    EXPECT_EQ(FetchState::WorkersRunning(), 0);
+    EXPECT_TRUE(Fetch::WaitForWorkers(std::chrono::seconds(60)));
+    EXPECT_EQ(Fetch::WorkersRunning(), 0);
 }

@@ -24,18 +24,18 @@
 #include <mutex>
 #include <optional>
 
-class FetchState : public std::enable_shared_from_this<FetchState> {
+class Fetch : public std::enable_shared_from_this<Fetch> {
 public:
     // What the fetch tells its dataset, on the user-interface thread.
     struct Handlers {
-        std::function<void(FetchState&, std::int64_t count)> progress;
-        std::function<void(FetchState&, const Error* error)> complete;
+        std::function<void(Fetch&, std::int64_t count)> progress;
+        std::function<void(Fetch&, const Error* error)> complete;
     };
 
     // The store takes no more than the memory cap's share in force now (StoreBytes, MemoryCap.h).
-    static std::shared_ptr<FetchState> Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
+    static std::shared_ptr<Fetch> Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
                                               IMainThreadQueue& queue);
-    ~FetchState();
+    ~Fetch();
 
     // Starts the worker.
     void Start(Handlers handlers);
@@ -57,12 +57,8 @@ public:
     // Waits until no fetch worker runs; false when some still do after timeout.
     static bool WaitForWorkers(std::chrono::milliseconds timeout);
 
-    // The dataset's bookkeeping, user-interface thread only.
-    std::int64_t shown = 0;     // rows the data links have been told of
-    std::int64_t reported = -1; // the count the last progress notification carried
-
 private:
-    FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue);
+    Fetch(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue);
     void Run();
     void PostProgress();
     void PostComplete();
@@ -72,7 +68,7 @@ private:
     ColumnStore store_;
     IMainThreadQueue& queue_;
     Handlers handlers_;
-    std::weak_ptr<FetchState> self_;
+    std::weak_ptr<Fetch> self_;
 
     std::mutex connectionMutex_; // the worker's connection, while Close may interrupt it
     std::unique_ptr<Statement> statement_;

@@ -13,11 +13,12 @@
 // fetch cancelled the worker never touches the queue again; the close then waits a moment for the
 // worker and returns. A worker still inside a step holds the state and ends on its own; the count
 // of running workers lets the program's end wait a bounded time for them.
-#include "data/fetch/AsyncFetch.h"
+#include "data/fetch/Fetch.h"
 
 #include "core/Errors.h"
 #include "data/LayerMessage.h"
 #include "data/engine/MemoryCap.h"
+#include "data/engine/ValueBytes.h"
 
 #include <sqlite3.h>
 
@@ -33,15 +34,6 @@ namespace {
 constexpr std::chrono::milliseconds kProgressInterval{16};
 constexpr HRESULT kEngineFailure = E_FAIL;
 constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
-
-// A column's text or blob came back as a null pointer: the engine ran out of memory converting or
-// copying the value (it says so in its error code), or the value is an empty blob. The first ends
-// the fetch as any lack of memory does.
-[[gnu::cold, gnu::noinline]] void ThrowIfOutOfMemory(sqlite3_stmt* stmt)
-{
-    if (sqlite3_errcode(sqlite3_db_handle(stmt)) == SQLITE_NOMEM)
-        throw std::bad_alloc();
-}
 
 std::string Megabytes(std::uint64_t bytes)
 {
@@ -81,29 +73,29 @@ Workers& RunningWorkers()
 }
 } // namespace
 
-int FetchState::WorkersRunning()
+int Fetch::WorkersRunning()
 {
     Workers& w = RunningWorkers();
     std::lock_guard lock(w.mutex);
     return w.running;
 }
 
-bool FetchState::WaitForWorkers(std::chrono::milliseconds timeout)
+bool Fetch::WaitForWorkers(std::chrono::milliseconds timeout)
 {
     Workers& w = RunningWorkers();
     std::unique_lock lock(w.mutex);
     return w.none.wait_for(lock, timeout, [&] { return w.running == 0; });
 }
 
-std::shared_ptr<FetchState> FetchState::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
+std::shared_ptr<Fetch> Fetch::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
                                                IMainThreadQueue& queue)
 {
-    std::shared_ptr<FetchState> f(new FetchState(std::move(db), std::move(statement), queue));
+    std::shared_ptr<Fetch> f(new Fetch(std::move(db), std::move(statement), queue));
     f->self_ = f;
     return f;
 }
 
-FetchState::FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue)
+Fetch::Fetch(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue)
     : names_(statement->ColumnNames()),
       store_(static_cast<int>(names_.size()), StoreBytes()),
       queue_(queue),
@@ -121,9 +113,9 @@ FetchState::FetchState(std::unique_ptr<Database> db, std::unique_ptr<Statement> 
 }
 
 // The last owner is the dataset after its close, or a worker that ended after it.
-FetchState::~FetchState() = default;
+Fetch::~Fetch() = default;
 
-void FetchState::Start(Handlers handlers)
+void Fetch::Start(Handlers handlers)
 {
     handlers_ = std::move(handlers);
     Workers& w = RunningWorkers();
@@ -153,7 +145,7 @@ void FetchState::Start(Handlers handlers)
     started_ = true;
 }
 
-void FetchState::Wait()
+void Fetch::Wait()
 {
     if (!started_)
         return;
@@ -161,7 +153,7 @@ void FetchState::Wait()
     ended_.wait(lock, [this] { return finished_; });
 }
 
-void FetchState::Close()
+void Fetch::Close()
 {
     closed_ = true;
     {
@@ -179,7 +171,7 @@ void FetchState::Close()
     ended_.wait_for(lock, kCloseWait, [this] { return finished_; });
 }
 
-void FetchState::Run()
+void Fetch::Run()
 {
     std::optional<Error> error;
     sqlite3_stmt* stmt = statement_->Handle();
@@ -219,27 +211,19 @@ void FetchState::Run()
                     store_.Put(i, CellRef::OfFloat(sqlite3_column_double(stmt, i)));
                     break;
                 case SQLITE_TEXT: {
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                    if (!p) [[unlikely]] {
-                        ThrowIfOutOfMemory(stmt);
-                        store_.PutText(i, {});
-                        break;
-                    }
-                    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-                    checkSize(i, bytes);
-                    store_.PutText(i, {p, bytes});
+                    const auto text = ValueBytes(stmt, i, SQLITE_TEXT);
+                    if (!text) [[unlikely]]
+                        throw std::bad_alloc(); // ends the fetch as any lack of memory does
+                    checkSize(i, text->size());
+                    store_.PutText(i, *text);
                     break;
                 }
                 case SQLITE_BLOB: {
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-                    if (!p) [[unlikely]] {
-                        ThrowIfOutOfMemory(stmt); // else an empty blob, which has no bytes to point at
-                        store_.Put(i, CellRef::OfBlob({}));
-                        break;
-                    }
-                    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-                    checkSize(i, bytes);
-                    store_.Put(i, CellRef::OfBlob({p, bytes}));
+                    const auto blob = ValueBytes(stmt, i, SQLITE_BLOB);
+                    if (!blob) [[unlikely]]
+                        throw std::bad_alloc();
+                    checkSize(i, blob->size());
+                    store_.Put(i, CellRef::OfBlob(*blob));
                     break;
                 }
                 default:
@@ -283,7 +267,7 @@ void FetchState::Run()
     PostComplete();
 }
 
-void FetchState::PostProgress()
+void Fetch::PostProgress()
 {
     std::lock_guard lock(postMutex_);
     if (cancelled_.load()) {
@@ -300,7 +284,7 @@ void FetchState::PostProgress()
     }
 }
 
-void FetchState::DeliverProgress()
+void Fetch::DeliverProgress()
 {
     progressQueued_.exchange(false);
     if (closed_)
@@ -308,7 +292,7 @@ void FetchState::DeliverProgress()
     handlers_.progress(*this, store_.Count());
 }
 
-void FetchState::PostComplete()
+void Fetch::PostComplete()
 {
     std::lock_guard lock(postMutex_);
     if (cancelled_.load())
