@@ -13,10 +13,11 @@
 //
 // The pieces: the model over the dataset (DataGridModel), the data link (DataGridLink), the view
 // with the grid's keys (DataGridView) and its cell editor (DataGridDelegate). The grid itself holds
-// the settings and the record actions the keys call.
+// the settings and the record actions the keys call, which the pieces reach through GridRecords.
 #pragma once
 
 #include "ui/WinControl.h"
+#include "ui/grid/GridRecords.h"
 #include "data/components/DataSet.h"
 #include "data/components/DataSource.h"
 
@@ -30,7 +31,7 @@ class DataGridLink;
 class DataGridModel;
 class DataGridView;
 
-class TDBGrid : public TWinControl {
+class TDBGrid : public TWinControl, public GridRecords {
 public:
     explicit TDBGrid(TComponent* owner);
     ~TDBGrid() override;
@@ -46,22 +47,17 @@ public:
     void SetProperty(const std::string& name, const TPropValue& value) override;
     void ResolveReferences() override;
 
-    // The open dataset shown, or null.
-    TDataSet* ShownDataSet() const;
-    // Whether the cells of a row take what is typed.
-    bool CanEditCells(int row) const;
-
-    // The record actions, what the grid's keys do; each hands a failure to the application's error
-    // box.
-    void BeginEditing(int row);
-    void PostRecord();
-    void CancelRecord();
-    void InsertRecordAtCurrent();
-    void AppendRecord();
-    void DeleteCurrentRecord();
-    // The current row was left, or the focus went to another control of the window.
-    void LeftRow(int row);
-    void LostFocus();
+    // GridRecords: the dataset shown and the record actions (GridRecords.h).
+    TDataSet* ShownDataSet() const override;
+    bool CanEditCells(int row) const override;
+    void BeginEditing(int row) override;
+    void PostRecord() override;
+    void CancelRecord() override;
+    void InsertRecordAtCurrent() override;
+    void AppendRecord() override;
+    void DeleteCurrentRecord() override;
+    void LeftRow(int row) override;
+    void LostFocus() override;
 
 private:
     DataGridView* RecordView() const;

@@ -1,7 +1,7 @@
 // The data grid's cell editor.
 #include "ui/grid/DataGridDelegate.h"
 
-#include "ui/grid/DataGrid.h"
+#include "ui/grid/GridRecords.h"
 #include "ui/grid/DataGridView.h"
 
 #include <QEvent>

@@ -3,7 +3,8 @@
 
 #include "core/ExceptionHandOver.h"
 #include "ui/grid/CellText.h"
-#include "ui/grid/DataGrid.h"
+#include "data/components/DataSet.h"
+#include "ui/grid/GridRecords.h"
 
 #include <algorithm>
 #include <climits>

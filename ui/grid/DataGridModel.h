@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-class TDBGrid;
+class GridRecords;
 class TDataSet;
 
 class DataGridModel : public QAbstractTableModel {
 public:
-    explicit DataGridModel(const TDBGrid& grid) : grid_(grid) {}
+    explicit DataGridModel(const GridRecords& grid) : grid_(grid) {}
 
     // The open dataset the grid shows, or null.
     TDataSet* DataSet() const;
@@ -44,7 +44,7 @@ public:
     void Changed(std::int64_t row);
 
 private:
-    const TDBGrid& grid_;
+    const GridRecords& grid_;
     std::vector<QString> names_;
     int rows_ = 0;
 };

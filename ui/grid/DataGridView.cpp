@@ -1,7 +1,8 @@
 // The data grid's view: its keys, its marks and its moves.
 #include "ui/grid/DataGridView.h"
 
-#include "ui/grid/DataGrid.h"
+#include "data/components/DataSet.h"
+#include "ui/grid/GridRecords.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -88,23 +89,23 @@ QModelIndex DataGridView::NextCell(bool next) const
 
 bool DataGridView::HandleRecordKey(QKeyEvent* event)
 {
-    void (TDBGrid::*action)() = nullptr;
+    void (GridRecords::*action)() = nullptr;
     Qt::KeyboardModifiers needed = Qt::NoModifier;
     switch (event->key()) {
-    case Qt::Key_Insert: action = &TDBGrid::InsertRecordAtCurrent; break;
+    case Qt::Key_Insert: action = &GridRecords::InsertRecordAtCurrent; break;
     case Qt::Key_Delete:
-        action = &TDBGrid::DeleteCurrentRecord;
+        action = &GridRecords::DeleteCurrentRecord;
         needed = Qt::ControlModifier;
         break;
     case Qt::Key_Down:
         // Down appends only from the last row.
         if (!currentIndex().isValid() || currentIndex().row() + 1 != model()->rowCount())
             return false;
-        action = &TDBGrid::AppendRecord;
+        action = &GridRecords::AppendRecord;
         break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: action = &TDBGrid::PostRecord; break;
-    case Qt::Key_Escape: action = &TDBGrid::CancelRecord; break;
+    case Qt::Key_Enter: action = &GridRecords::PostRecord; break;
+    case Qt::Key_Escape: action = &GridRecords::CancelRecord; break;
     default: return false;
     }
     if ((event->modifiers() & ~Qt::KeypadModifier) != needed)

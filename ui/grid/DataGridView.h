@@ -11,14 +11,15 @@
 #include <string_view>
 
 class QKeyEvent;
-class TDBGrid;
+class GridRecords;
 
 class DataGridView : public GridView {
 public:
     DataGridView();
 
-    TDBGrid* Grid() const { return grid_; }
-    void SetGrid(TDBGrid* grid) { grid_ = grid; }
+    // The grid whose records the keys act on; null once the grid has gone.
+    GridRecords* Grid() const { return grid_; }
+    void SetGrid(GridRecords* grid) { grid_ = grid; }
 
     // The look options of the grid's Options (dgTitles, dgIndicator, dgColLines, dgRowLines,
     // dgTabs, dgRowSelect, dgColumnResize); has tells whether an option is in the set.
@@ -51,5 +52,5 @@ private:
     // on to the next or previous row at its end, and no further than the first or last cell.
     QModelIndex NextCell(bool next) const;
 
-    TDBGrid* grid_ = nullptr;
+    GridRecords* grid_ = nullptr;
 };
