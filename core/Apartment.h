@@ -11,12 +11,11 @@ constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
 // Initialises the calling thread as a single-threaded apartment: S_OK the first time, S_FALSE
 // when it already is one. Every successful call needs a matching CoUninitialize.
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 bool ComApartmentReady();
-// Throws EOleSysError (CO_E_NOTINITIALIZED) when the calling thread has no apartment.
+// Throws EOleSysError when the calling thread has no apartment.
 void CheckComApartment();

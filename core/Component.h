@@ -3,7 +3,7 @@
 // read, and a trace hook that tests use to see the order of the life cycle.
 #pragma once
 
-#include "core/StoredValue.h"
+#include "core/PropValue.h"
 
 #include <any>
 #include <functional>

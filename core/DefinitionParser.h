@@ -2,7 +2,7 @@
 // settings, parsed into a tree of nodes.
 #pragma once
 
-#include "core/StoredValue.h"
+#include "core/PropValue.h"
 
 #include <string>
 #include <string_view>

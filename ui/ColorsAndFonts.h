@@ -2,7 +2,7 @@
 // a grid's TitleFont.*.
 #pragma once
 
-#include "core/StoredValue.h"
+#include "core/PropValue.h"
 
 #include <QColor>
 #include <QPalette>

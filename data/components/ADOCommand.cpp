@@ -2,7 +2,7 @@
 #include "data/components/ADOCommand.h"
 
 #include "core/Apartment.h"
-#include "data/engine/JetProvider.h"
+#include "data/engine/FileProvider.h"
 
 // The apartment is checked before the component joins its owner.
 TADOCommand::TADOCommand(TComponent* owner)
@@ -12,9 +12,9 @@ TADOCommand::TADOCommand(TComponent* owner)
 
 _RecordsetPtr TADOCommand::Execute()
 {
-    JetProvider& provider = OpenConnectionFor(commandText_, "run its command over");
-    JetProvider::Result result = provider.Run(commandText_);
-    return std::make_shared<_Recordset>(std::move(result.names), std::move(result.rows));
+    FileProvider& provider = OpenConnectionFor(commandText_, "run its command over");
+    FileProvider::Result result = provider.Run(commandText_);
+    return std::make_shared<Recordset>(std::move(result.names), std::move(result.rows));
 }
 
 void TADOCommand::SetProperty(const std::string& name, const TPropValue& value)

@@ -5,7 +5,7 @@
 #include "core/Apartment.h"
 #include "core/ExceptionHandOver.h"
 #include "data/components/ConnectionBinding.h"
-#include "data/engine/JetProvider.h"
+#include "data/engine/FileProvider.h"
 
 namespace {
 const char* const kConnectModeNames[] = {"cmUnknown",        "cmRead",           "cmWrite",
@@ -45,7 +45,7 @@ void TADOConnection::Open()
 {
     if (open_)
         return;
-    open_ = JetProvider::Connect(connectionString_, provider_);
+    open_ = FileProvider::Connect(connectionString_, provider_);
 }
 
 void TADOConnection::Close()
@@ -53,7 +53,7 @@ void TADOConnection::Close()
     open_.reset();
 }
 
-JetProvider& TADOConnection::EnsureOpen()
+FileProvider& TADOConnection::EnsureOpen()
 {
     Open();
     return *open_;

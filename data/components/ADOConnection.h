@@ -10,7 +10,7 @@
 #include <vector>
 
 class ConnectionBinding;
-class JetProvider;
+class FileProvider;
 
 enum TConnectMode { cmUnknown, cmRead, cmWrite, cmReadWrite, cmShareDenyRead, cmShareDenyWrite,
                     cmShareExclusive, cmShareDenyNone };
@@ -36,7 +36,7 @@ public:
     void Loaded() override; // opens when Connected was stored; a failure goes to the application
 
     // For the statements: the open connection to the database, opening it first when it is closed.
-    JetProvider& EnsureOpen();
+    FileProvider& EnsureOpen();
 
 private:
     friend class ConnectionBinding;
@@ -47,5 +47,5 @@ private:
     bool loginPrompt_ = true;
     TConnectMode mode_ = cmUnknown;
     bool streamedConnected_ = false;
-    std::unique_ptr<JetProvider> open_;
+    std::unique_ptr<FileProvider> open_;
 };

@@ -50,7 +50,7 @@ void ConnectionBinding::ResolveConnection()
     SetConnection(c);
 }
 
-JetProvider& ConnectionBinding::OpenConnectionFor(const std::string& text, const char* purpose)
+FileProvider& ConnectionBinding::OpenConnectionFor(const std::string& text, const char* purpose)
 {
     if (!connection_)
         throw EOleException(self_.Name() + " has no connection to " + purpose);

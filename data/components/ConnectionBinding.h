@@ -3,11 +3,11 @@
 // forgotten when the connection is destroyed first; and their parameters, of which they take none.
 #pragma once
 
-#include "core/StoredValue.h"
+#include "core/PropValue.h"
 
 #include <string>
 
-class JetProvider;
+class FileProvider;
 class TADOConnection;
 class TComponent;
 
@@ -31,7 +31,7 @@ protected:
 
     // The open connection to run text over, opened first when it is closed. EOleException when
     // there is no connection ("... has no connection to <purpose>") or the text is blank.
-    JetProvider& OpenConnectionFor(const std::string& text, const char* purpose);
+    FileProvider& OpenConnectionFor(const std::string& text, const char* purpose);
 
 private:
     const TComponent& self_;

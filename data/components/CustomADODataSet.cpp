@@ -6,7 +6,7 @@
 #include "core/MainThreadQueue.h"
 #include "data/fetch/Fetch.h"
 #include "data/engine/Database.h"
-#include "data/engine/JetProvider.h"
+#include "data/engine/FileProvider.h"
 #include "data/components/NotificationSink.h"
 #include "data/engine/Statement.h"
 
@@ -49,7 +49,7 @@ void TCustomADODataSet::Open()
                             ": no main-thread queue is installed, so the fetch could not report to the "
                             "user-interface thread");
     std::string text = SourceText();
-    JetProvider& provider = OpenConnectionFor(text, "open its rows over");
+    FileProvider& provider = OpenConnectionFor(text, "open its rows over");
 
     // The fetch has a connection of its own to the file the connection holds (not whatever file
     // has its name now); the statement is prepared here so that a missing table or column reaches

@@ -20,7 +20,6 @@ public:
         for (auto m : members)
             bits_ |= 1u << m;
     }
-    bool Contains(TExecuteOption m) const { return bits_ & (1u << m); }
     bool Empty() const { return bits_ == 0; }
     // The value added to the command type towards the layer below: the sum of the members' ad*
     // values.

@@ -27,12 +27,12 @@ FieldPtr Fields::Item(const Variant& index) const
     }
 }
 
-_Recordset::_Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)
+Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)
     : names_(std::move(names)), rows_(std::move(rows))
 {
 }
 
-FieldsPtr _Recordset::Fields() const
+FieldsPtr Recordset::Fields() const
 {
     if (Eof())
         throw EOleException("No current row: the row set is at its end");

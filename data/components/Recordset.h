@@ -1,6 +1,6 @@
-// What a command hands out: a row set read to its end (_Recordset), positioned on its first row,
-// the field collection of its current row and each field; and the error object that a fetch that
-// ended in error hands its completion handler.
+// What a command hands out: a row set read to its end (Recordset; _RecordsetPtr as the program
+// spells its pointer), positioned on its first row, the field collection of its current row and
+// each field; and the error object that a fetch that ended in error hands its completion handler.
 #pragma once
 
 #include "core/Apartment.h"
@@ -32,6 +32,7 @@ using FieldPtr = std::shared_ptr<Field>;
 class Fields {
 public:
     explicit Fields(std::vector<FieldPtr> items) : items_(std::move(items)) {}
+    // Test seam: how many fields a row has (the program reads its one field by position).
     int Count() const { return static_cast<int>(items_.size()); }
     // By position (an integer variant) or by name (a text variant); EOleException when there is
     // no such field.
@@ -43,9 +44,11 @@ private:
 using FieldsPtr = std::shared_ptr<Fields>;
 
 // A row set produced synchronously by a command: all rows read, positioned on the first.
-class _Recordset {
+class Recordset {
 public:
-    _Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows);
+    Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows);
+    // Test seam: the cursor past the first row and the row count, which the program never uses
+    // (it reads the count's one row); the tests read every row of a result with them.
     bool Eof() const { return pos_ >= rows_.size(); }
     void MoveNext() { ++pos_; }
     std::size_t RecordCount() const { return rows_.size(); }
@@ -57,4 +60,5 @@ private:
     std::vector<std::vector<Variant>> rows_;
     std::size_t pos_ = 0;
 };
-using _RecordsetPtr = std::shared_ptr<_Recordset>;
+// The program's own spelling of a row set's pointer.
+using _RecordsetPtr = std::shared_ptr<Recordset>;

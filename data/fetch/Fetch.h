@@ -52,7 +52,8 @@ public:
     const std::vector<std::string>& Names() const { return names_; }
     const ColumnStore& Store() const { return store_; }
 
-    // The fetch workers still running, closed ones included.
+    // Test seam: the fetch workers still running, closed ones included (the program's end only
+    // waits for them).
     static int WorkersRunning();
     // Waits until no fetch worker runs; false when some still do after timeout.
     static bool WaitForWorkers(std::chrono::milliseconds timeout);

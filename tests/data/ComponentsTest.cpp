@@ -196,7 +196,7 @@ TEST(Components, TheDataSourceTellsItsLinksUnlessDisabled)
 
 TEST(Recordset, ReadsFieldsByPositionOrNameUntilItsEnd)
 {
-    _Recordset rs({"count(A.EmployeeID)", "Other"},
+    Recordset rs({"count(A.EmployeeID)", "Other"},
                   {{Variant::Int64(8), Variant::Text("x")}, {Variant::Int64(9), Variant::Null()}});
     ASSERT_FALSE(rs.Eof());
     FieldsPtr fields = rs.Fields();

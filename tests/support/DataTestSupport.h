@@ -10,7 +10,7 @@
 #include "data/components/ADOQuery.h"
 #include "data/components/DataLink.h"
 #include "data/components/DataSource.h"
-#include "data/engine/JetProvider.h"
+#include "data/engine/FileProvider.h"
 #include "core/MainThreadQueue.h"
 #include "core/Errors.h"
 

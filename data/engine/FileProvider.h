@@ -1,5 +1,6 @@
-// The provider in the Jet provider's place: it takes a connection string that names
-// Microsoft.Jet.OLEDB.4.0 and a database file, opens that file read-only with SQLite, and runs
+// The provider over a local database file, in the Jet provider's place: it takes a connection
+// string that names Microsoft.Jet.OLEDB.4.0 and a database file, opens that file read-only (an
+// SQLite file as it is, an Access file through its in-memory copy, Database.h), and runs
 // statements on it to their end. A connection component holds one while it is connected.
 #pragma once
 
@@ -16,16 +17,14 @@ class Statement;
 // The provider that this one serves.
 inline constexpr const char* kJetProvider = "Microsoft.Jet.OLEDB.4.0";
 
-class JetProvider {
+class FileProvider {
 public:
     // Reads the connection string; the provider is the string's, else the component's. The
     // database file is the string's Data Source, resolved against the current directory now.
     // EOleException for another provider, no Data Source, or a file that cannot be opened.
-    static std::unique_ptr<JetProvider> Connect(const std::string& connectionString, const std::string& provider);
-    ~JetProvider();
+    static std::unique_ptr<FileProvider> Connect(const std::string& connectionString, const std::string& provider);
+    ~FileProvider();
 
-    // The database file, as an absolute path.
-    const std::string& Path() const;
     // Another connection to the file this one has open (a fetch's); EOleException when its path
     // now names another file.
     std::unique_ptr<Database> SecondConnection() const;
@@ -46,7 +45,7 @@ public:
     std::unique_ptr<Statement> Prepare(Database& db, const std::string& sql);
 
 private:
-    explicit JetProvider(std::unique_ptr<Database> db);
+    explicit FileProvider(std::unique_ptr<Database> db);
     // Runs work on a worker while the calling thread's events go on, one at a time on this
     // provider; the program ending stops what runs on db.
     void OnWorker(Database& db, const std::function<void()>& work);

@@ -1,6 +1,6 @@
 // The provider in the Jet provider's place: the connection string read, the database file opened,
 // statements run to their end.
-#include "data/engine/JetProvider.h"
+#include "data/engine/FileProvider.h"
 
 #include "core/CaseInsensitive.h"
 #include "core/Errors.h"
@@ -13,7 +13,7 @@
 #include <atomic>
 #include <filesystem>
 
-std::unique_ptr<JetProvider> JetProvider::Connect(const std::string& connectionString, const std::string& provider)
+std::unique_ptr<FileProvider> FileProvider::Connect(const std::string& connectionString, const std::string& provider)
 {
     ConnectionStringFields fields = ParseConnectionString(connectionString);
     std::string named = fields.Find("Provider").value_or("");
@@ -36,24 +36,19 @@ std::unique_ptr<JetProvider> JetProvider::Connect(const std::string& connectionS
     std::unique_ptr<Database> db;
     std::atomic<bool> stopping{false};
     CallOnWorker([&] { db = Database::Open(path.string(), &stopping); }, [&] { stopping.store(true); });
-    return std::unique_ptr<JetProvider>(new JetProvider(std::move(db)));
+    return std::unique_ptr<FileProvider>(new FileProvider(std::move(db)));
 }
 
-JetProvider::JetProvider(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+FileProvider::FileProvider(std::unique_ptr<Database> db) : db_(std::move(db)) {}
 
-JetProvider::~JetProvider() = default;
+FileProvider::~FileProvider() = default;
 
-const std::string& JetProvider::Path() const
-{
-    return db_->Path();
-}
-
-std::unique_ptr<Database> JetProvider::SecondConnection() const
+std::unique_ptr<Database> FileProvider::SecondConnection() const
 {
     return Database::OpenSameFile(*db_);
 }
 
-void JetProvider::OnWorker(Database& db, const std::function<void()>& work)
+void FileProvider::OnWorker(Database& db, const std::function<void()>& work)
 {
     // The connection runs one statement at a time: a second one asked for while the first runs
     // (from something the wait let through) starts nothing.
@@ -63,7 +58,7 @@ void JetProvider::OnWorker(Database& db, const std::function<void()>& work)
     std::atomic<bool> stopping{false};
     db.SetCancelFlag(&stopping);
     struct Reset {
-        JetProvider& p;
+        FileProvider& p;
         Database& db;
         ~Reset()
         {
@@ -77,7 +72,7 @@ void JetProvider::OnWorker(Database& db, const std::function<void()>& work)
     });
 }
 
-std::unique_ptr<Statement> JetProvider::Prepare(Database& db, const std::string& sql)
+std::unique_ptr<Statement> FileProvider::Prepare(Database& db, const std::string& sql)
 {
     if (!db.CopiesTables())
         return std::make_unique<Statement>(db, sql);
@@ -86,14 +81,14 @@ std::unique_ptr<Statement> JetProvider::Prepare(Database& db, const std::string&
     return statement;
 }
 
-JetProvider::Result JetProvider::Run(const std::string& sql)
+FileProvider::Result FileProvider::Run(const std::string& sql)
 {
     Result result;
     OnWorker(*db_, [&] { result = RunHere(sql); });
     return result;
 }
 
-JetProvider::Result JetProvider::RunHere(const std::string& sql)
+FileProvider::Result FileProvider::RunHere(const std::string& sql)
 {
     Statement statement(*db_, sql);
     Result result;

@@ -1,5 +1,5 @@
 // The readers of stored settings.
-#include "core/StoredValue.h"
+#include "core/PropValue.h"
 
 #include "core/Component.h"
 #include "core/Errors.h"
