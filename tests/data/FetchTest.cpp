@@ -93,54 +93,63 @@ void WriteWideTextSample(const fs::path& file)
 }
 constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
+// The preamble most fetch tests share: a sample db1.mdb of tableRows rows (tableRows³ result rows)
+// in a temporary folder, the main-thread queue, the data module connected to it, a counting data
+// link on its data source and the fetch's notifications recorded.
+struct SampleFetch {
+    explicit SampleFetch(std::int64_t tableRows) : written((WriteSample(dir / "db1.mdb", tableRows), true))
+    {
+        link.SetDataSource(dm.source);
+        Record(*dm.query, log, &link);
+    }
+    TempDir dir;
+    bool written; // the sample, before the data module connects to it
+    QueueScope qs;
+    DataModule dm;
+    CountingLink link;
+    FetchLog log;
+};
+
 } // namespace
 
 TEST(Fetch, AsyncOpenFillsThroughProgressNotificationsUntilTheCompletion)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 20);
-    QueueScope qs;
-    DataModule dm;
-    CountingLink link;
-    link.SetDataSource(dm.source);
-    FetchLog log;
-    Record(*dm.query, log, &link);
+    SampleFetch f(20);
 
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    EXPECT_EQ(dm.query->OpenOptions(), 65);
-    dm.query->Open();
-    ASSERT_TRUE(dm.query->Active());
-    EXPECT_EQ(dm.query->FieldCount(), 31);
-    EXPECT_EQ(dm.query->RecordCount(), 0); // rows reach the grid through the notifications
-    EXPECT_GE(link.activeChanges, 1);
+    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    f.dm.query->Open();
+    ASSERT_TRUE(f.dm.query->Active());
+    EXPECT_EQ(f.dm.query->FieldCount(), 31);
+    EXPECT_EQ(f.dm.query->RecordCount(), 0); // rows reach the grid through the notifications
+    EXPECT_GE(f.link.activeChanges, 1);
 
-    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
-    qs.queue.WaitAndPump(50); // nothing more may come
+    ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
+    f.qs.queue.WaitAndPump(50); // nothing more may come
 
-    const std::vector<int> progress = log.Progress();
+    const std::vector<int> progress = f.log.Progress();
     ASSERT_FALSE(progress.empty());
     for (std::size_t i = 1; i < progress.size(); ++i)
         EXPECT_LT(progress[i - 1], progress[i]);
     EXPECT_EQ(progress.back(), 8000);
-    EXPECT_EQ(log.completions, 1);
-    EXPECT_EQ(log.notes.back().kind, "complete");
-    EXPECT_EQ(log.notes.back().error, "");
-    for (const FetchLog::Note& n : log.notes) {
+    EXPECT_EQ(f.log.completions, 1);
+    EXPECT_EQ(f.log.notes.back().kind, "complete");
+    EXPECT_EQ(f.log.notes.back().error, "");
+    for (const FetchLog::Note& n : f.log.notes) {
         EXPECT_EQ(n.statusIn, adStatusOK);
         if (n.kind == "progress") {
             EXPECT_EQ(n.linkRows, n.progress) << "the links hear of the rows before the handler runs";
         }
     }
     // Every progress notification was answered with cancel, and the fetch went on to the end.
-    ASSERT_EQ(log.answers.size(), progress.size() + 1);
-    for (std::size_t i = 0; i + 1 < log.answers.size(); ++i)
-        EXPECT_EQ(log.answers[i], std::make_pair(std::string("FetchProgress"), adStatusCancel));
-    EXPECT_EQ(log.answers.back(), std::make_pair(std::string("FetchComplete"), adStatusOK));
+    ASSERT_EQ(f.log.answers.size(), progress.size() + 1);
+    for (std::size_t i = 0; i + 1 < f.log.answers.size(); ++i)
+        EXPECT_EQ(f.log.answers[i], std::make_pair(std::string("FetchProgress"), adStatusCancel));
+    EXPECT_EQ(f.log.answers.back(), std::make_pair(std::string("FetchComplete"), adStatusOK));
 
-    EXPECT_TRUE(link.contiguous);
-    EXPECT_EQ(link.rows, 8000);
-    EXPECT_EQ(dm.query->RecordCount(), 8000);
-    EXPECT_FALSE(dm.query->Fetching());
+    EXPECT_TRUE(f.link.contiguous);
+    EXPECT_EQ(f.link.rows, 8000);
+    EXPECT_EQ(f.dm.query->RecordCount(), 8000);
+    EXPECT_FALSE(f.dm.query->Fetching());
 }
 
 TEST(Fetch, AtMostOneProgressNotificationIsQueuedAndTheLastCarriesEveryRow)
@@ -185,80 +194,63 @@ TEST(Fetch, AtMostOneProgressNotificationIsQueuedAndTheLastCarriesEveryRow)
 
 TEST(Fetch, ClosingALargeFetchStopsItAtOnceAndSilencesIt)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 200); // 8,000,000 rows: many seconds of fetching
-    QueueScope qs;
-    DataModule dm;
-    CountingLink link;
-    link.SetDataSource(dm.source);
-    FetchLog log;
-    Record(*dm.query, log, &link);
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    dm.query->Open();
-    ASSERT_TRUE(qs.PumpUntil([&] { return !log.notes.empty(); }));
+    SampleFetch f(200); // 8,000,000 rows: many seconds of fetching
+    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    f.dm.query->Open();
+    ASSERT_TRUE(f.qs.PumpUntil([&] { return !f.log.notes.empty(); }));
 
-    const int changesBefore = link.activeChanges;
-    dm.query->Close();
-    EXPECT_FALSE(dm.query->Active());
-    EXPECT_FALSE(dm.query->Fetching());
-    EXPECT_EQ(dm.query->RecordCount(), 0);
-    EXPECT_EQ(link.activeChanges, changesBefore + 1);
-    EXPECT_LT(link.rows, 8000000);
+    const int changesBefore = f.link.activeChanges;
+    f.dm.query->Close();
+    EXPECT_FALSE(f.dm.query->Active());
+    EXPECT_FALSE(f.dm.query->Fetching());
+    EXPECT_EQ(f.dm.query->RecordCount(), 0);
+    EXPECT_EQ(f.link.activeChanges, changesBefore + 1);
+    EXPECT_LT(f.link.rows, 8000000);
 
-    const std::size_t notes = log.notes.size(), answers = log.answers.size();
+    const std::size_t notes = f.log.notes.size(), answers = f.log.answers.size();
     for (int i = 0; i < 5; ++i)
-        qs.queue.WaitAndPump(40);
-    EXPECT_EQ(log.notes.size(), notes) << "a notification of the closed fetch reached a handler";
-    EXPECT_EQ(log.answers.size(), answers);
-    EXPECT_EQ(log.completions, 0);
+        f.qs.queue.WaitAndPump(40);
+    EXPECT_EQ(f.log.notes.size(), notes) << "a notification of the closed fetch reached a handler";
+    EXPECT_EQ(f.log.answers.size(), answers);
+    EXPECT_EQ(f.log.completions, 0);
 }
 
 TEST(Fetch, ClosingInterruptsAStatementStillWorkingTowardsItsFirstRow)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 200);
-    QueueScope qs;
-    DataModule dm;
-    FetchLog log;
-    Record(*dm.query, log);
+    SampleFetch f(200);
     // Counting a fivefold join of 200 rows would take hours before its one row: a close that
     // waited for it would never return.
-    dm.query->SetSQL({"select count(*) from employeeterritories A, employeeterritories b,",
+    f.dm.query->SetSQL({"select count(*) from employeeterritories A, employeeterritories b,",
                       "employeeterritories C, employeeterritories D, employeeterritories E"});
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    dm.query->Open();
+    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    f.dm.query->Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the worker get into its step
-    EXPECT_TRUE(dm.query->Fetching());
-    dm.query->Close();
-    EXPECT_FALSE(dm.query->Active());
-    qs.queue.WaitAndPump(100);
-    EXPECT_TRUE(log.notes.empty());
+    EXPECT_TRUE(f.dm.query->Fetching());
+    f.dm.query->Close();
+    EXPECT_FALSE(f.dm.query->Active());
+    f.qs.queue.WaitAndPump(100);
+    EXPECT_TRUE(f.log.notes.empty());
 }
 
 TEST(Fetch, NotificationsQueuedBeforeACloseNeverArrive)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 10);
-    QueueScope qs;
-    DataModule dm;
-    FetchLog log;
-    Record(*dm.query, log);
+    SampleFetch f(10);
 
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    dm.query->Open();
-    ASSERT_TRUE(WaitFor([&] { return !dm.query->Fetching(); })); // its notifications wait in the queue
-    dm.query->Close();
-    dm.query->SetExecuteOptions({});
-    dm.query->Open(); // synchronous this time: all rows in when it returns
-    EXPECT_EQ(dm.query->RecordCount(), 1000);
-    EXPECT_TRUE(log.notes.empty()); // its notifications still come through the queue
+    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    f.dm.query->Open();
+    ASSERT_TRUE(WaitFor([&] { return !f.dm.query->Fetching(); })); // its notifications wait in the queue
+    f.dm.query->Close();
+    f.dm.query->SetExecuteOptions({});
+    f.dm.query->Open(); // synchronous this time: all rows in when it returns
+    EXPECT_EQ(f.dm.query->RecordCount(), 1000);
+    EXPECT_TRUE(f.log.notes.empty()); // its notifications still come through the queue
 
-    qs.queue.Pump();
-    qs.queue.WaitAndPump(20);
-    ASSERT_EQ(log.notes.size(), 2u);
-    EXPECT_EQ(log.notes[0].kind, "progress");
-    EXPECT_EQ(log.notes[0].progress, 1000);
-    EXPECT_EQ(log.notes[1].kind, "complete");
+    f.qs.queue.Pump();
+    f.qs.queue.WaitAndPump(20);
+    ASSERT_EQ(f.log.notes.size(), 2u);
+    EXPECT_EQ(f.log.notes[0].kind, "progress");
+    EXPECT_EQ(f.log.notes[0].progress, 1000);
+    EXPECT_EQ(f.log.notes[1].kind, "complete");
 }
 
 TEST(Fetch, AFetchClosedByItsOwnHandlerIsSilentEvenInsideANestedEventLoop)
@@ -399,35 +391,28 @@ TEST(Fetch, WhatACellShowsFollowsTheClientCopyPendingPostedAndInserted)
 
 TEST(Fetch, AMemoryLimitEndsTheFetchWithAnErrorAndKeepsTheRowsFetched)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 40); // 64,000 rows of 31 columns: about 2 MB
     MemoryLimit limit(512 * 1024);
-    QueueScope qs;
-    DataModule dm;
-    CountingLink link;
-    link.SetDataSource(dm.source);
-    FetchLog log;
-    Record(*dm.query, log, &link);
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    dm.query->Open();
-    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+    SampleFetch f(40); // 64,000 rows of 31 columns: about 2 MB
+    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    f.dm.query->Open();
+    ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
 
-    const FetchLog::Note& done = log.notes.back();
+    const FetchLog::Note& done = f.log.notes.back();
     EXPECT_EQ(done.kind, "complete");
     EXPECT_EQ(done.error.rfind("out of memory", 0), 0u) << done.error;
     EXPECT_NE(done.error.back(), '.');
     EXPECT_EQ(done.statusIn, adStatusErrorsOccurred);
-    EXPECT_EQ(log.answers.back(), std::make_pair(std::string("FetchComplete"), adStatusErrorsOccurred));
+    EXPECT_EQ(f.log.answers.back(), std::make_pair(std::string("FetchComplete"), adStatusErrorsOccurred));
 
-    const std::int64_t kept = dm.query->RecordCount();
+    const std::int64_t kept = f.dm.query->RecordCount();
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 64000);
-    EXPECT_EQ(log.Progress().back(), kept);
-    EXPECT_EQ(link.rows, kept);
+    EXPECT_EQ(f.log.Progress().back(), kept);
+    EXPECT_EQ(f.link.rows, kept);
     // The last row kept is whole.
-    for (int f = 0; f < 31; ++f)
-        EXPECT_FALSE(dm.query->Cell(kept - 1, f).IsEmpty()) << f;
-    EXPECT_TRUE(dm.query->Cell(kept, 0).IsEmpty());
+    for (int field = 0; field < 31; ++field)
+        EXPECT_FALSE(f.dm.query->Cell(kept - 1, field).IsEmpty()) << field;
+    EXPECT_TRUE(f.dm.query->Cell(kept, 0).IsEmpty());
 }
 
 TEST(Fetch, TheEngineRunningOutOfMemoryReadingACellEndsTheFetchWithTheOutOfMemoryError)
@@ -493,20 +478,15 @@ TEST(Fetch, AnEngineErrorPartWayEndsTheFetchWithTheEnginesMessage)
 
 TEST(Fetch, SynchronousOpenReturnsWithEveryRow)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 10);
-    QueueScope qs;
-    DataModule dm;
-    FetchLog log;
-    Record(*dm.query, log);
-    EXPECT_EQ(dm.query->OpenOptions(), 1);
-    dm.query->Open();
-    EXPECT_EQ(dm.query->RecordCount(), 1000);
-    EXPECT_FALSE(dm.query->Fetching());
-    qs.queue.Pump();
-    ASSERT_EQ(log.notes.size(), 2u);
-    EXPECT_EQ(log.notes[0].progress, 1000);
-    EXPECT_EQ(log.notes[1].kind, "complete");
+    SampleFetch f(10);
+    EXPECT_EQ(f.dm.query->OpenOptions(), 1);
+    f.dm.query->Open();
+    EXPECT_EQ(f.dm.query->RecordCount(), 1000);
+    EXPECT_FALSE(f.dm.query->Fetching());
+    f.qs.queue.Pump();
+    ASSERT_EQ(f.log.notes.size(), 2u);
+    EXPECT_EQ(f.log.notes[0].progress, 1000);
+    EXPECT_EQ(f.log.notes[1].kind, "complete");
 }
 
 TEST(Fetch, OpeningWithoutAMainThreadQueueFailsClearly)

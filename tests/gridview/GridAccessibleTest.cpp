@@ -5,6 +5,7 @@
 #include "gridview/GridAccessible.h"
 #include "gridview/GridView.h"
 #include "tests/gridview/KeyName.h"
+#include "tests/gridview/TestWindow.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>
@@ -102,10 +103,7 @@ protected:
     void Show(int rows)
     {
         model.rows = rows;
-        view.resize(400, 300);
-        view.setModel(&model);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(ShowTestWindow(view, model));
         table = QAccessible::queryAccessibleInterface(&view);
         ASSERT_NE(table, nullptr);
         cells = table->tableInterface();

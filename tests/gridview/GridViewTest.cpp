@@ -3,6 +3,7 @@
 // and the titles and indicator column lined up with the rows.
 #include "gridview/GridView.h"
 #include "tests/gridview/KeyName.h"
+#include "tests/gridview/TestWindow.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -64,10 +65,7 @@ protected:
     void Show(int rows)
     {
         model.rows = rows;
-        view.resize(400, 300);
-        view.setModel(&model);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_NO_FATAL_FAILURE(ShowTestWindow(view, model));
     }
     QModelIndex Cell(int row, int column) const { return model.index(row, column); }
     // Whether the cell lies whole inside the viewport.
