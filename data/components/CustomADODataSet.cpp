@@ -65,7 +65,7 @@ void TCustomADODataSet::Open()
     handlers.complete = [this](Fetch& f, const Error* error) { FetchCompleteArrived(f, error); };
     fetch->Start(std::move(handlers));
 
-    const bool async = (OpenOptions() & (adAsyncExecute | adAsyncFetch | adAsyncFetchNonBlocking)) != 0;
+    const bool async = executeOptions_.Asynchronous();
     std::unique_ptr<ClientCopy> copy;
     std::int64_t shown = 0;
     try {

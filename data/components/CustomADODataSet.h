@@ -38,8 +38,6 @@ public:
     TADOLockType LockType() const { return lockType_; }
     TExecuteOptions ExecuteOptions() const { return executeOptions_; }
     void SetExecuteOptions(TExecuteOptions options) { executeOptions_ = options; }
-    // The options the row set is opened with: adCmdText plus the execute options.
-    int OpenOptions() const { return adCmdText + executeOptions_.ToAdo(); }
 
     // Opens the row set. With eoAsyncFetchNonBlocking it returns while rows are still arriving;
     // otherwise it returns once all rows are in. Notifications come through the main-thread queue.

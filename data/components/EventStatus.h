@@ -1,5 +1,5 @@
 // The status that a row set's notification hands its handler and takes back: TEventStatus as the
-// handlers see it, and the numbers 1..5 that stand for it towards the layer below (1 OK, 2 errors
+// handlers see it, and the numbers 1..5 that stand for it in the notification (1 OK, 2 errors
 // occurred, 3 cannot deny, 4 cancel, 5 unwanted event).
 #pragma once
 

@@ -1,14 +1,8 @@
-// How a row set is opened: the execute options (asynchronous execution and fetch, no records),
-// and the numbers they stand for towards the layer below, added to the command type.
+// How a row set is opened: the execute options, a set of TExecuteOption. Any of the asynchronous
+// ones makes the open return while the rows are still arriving.
 #pragma once
 
 #include <initializer_list>
-
-constexpr int adCmdText = 1;
-constexpr int adAsyncExecute = 0x10;
-constexpr int adAsyncFetch = 0x20;
-constexpr int adAsyncFetchNonBlocking = 0x40;
-constexpr int adExecuteNoRecords = 0x80;
 
 enum TExecuteOption { eoAsyncExecute, eoAsyncFetch, eoAsyncFetchNonBlocking, eoExecuteNoRecords };
 
@@ -21,16 +15,10 @@ public:
             bits_ |= 1u << m;
     }
     bool Empty() const { return bits_ == 0; }
-    // The value added to the command type towards the layer below: the sum of the members' ad*
-    // values.
-    int ToAdo() const
+    // eoAsyncExecute, eoAsyncFetch or eoAsyncFetchNonBlocking is in the set.
+    bool Asynchronous() const
     {
-        constexpr int values[] = {adAsyncExecute, adAsyncFetch, adAsyncFetchNonBlocking, adExecuteNoRecords};
-        int sum = 0;
-        for (unsigned m = 0; m < 4; ++m)
-            if (bits_ & (1u << m))
-                sum += values[m];
-        return sum;
+        return bits_ & ((1u << eoAsyncExecute) | (1u << eoAsyncFetch) | (1u << eoAsyncFetchNonBlocking));
     }
     friend bool operator==(TExecuteOptions a, TExecuteOptions b) { return a.bits_ == b.bits_; }
 

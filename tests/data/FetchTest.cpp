@@ -479,7 +479,6 @@ TEST(Fetch, AnEngineErrorPartWayEndsTheFetchWithTheEnginesMessage)
 TEST(Fetch, SynchronousOpenReturnsWithEveryRow)
 {
     SampleFetch f(10);
-    EXPECT_EQ(f.dm.query->OpenOptions(), 1);
     f.dm.query->Open();
     EXPECT_EQ(f.dm.query->RecordCount(), 1000);
     EXPECT_FALSE(f.dm.query->Fetching());
