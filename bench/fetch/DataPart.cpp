@@ -3,7 +3,7 @@
 
 #include "bench/fetch/Measure.h"
 #include "core/MainThreadQueue.h"
-#include "data/components/Recordset.h"
+#include "data/fetch/FetchError.h"
 #include "data/fetch/Fetch.h"
 #include "data/engine/Database.h"
 #include "data/engine/MemoryCap.h"

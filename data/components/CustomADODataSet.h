@@ -10,7 +10,7 @@
 #include "data/components/DataSet.h"
 #include "data/components/EventStatus.h"
 #include "data/components/ExecuteOptions.h"
-#include "data/components/Recordset.h"
+#include "data/fetch/FetchError.h"
 
 #include <cstddef>
 #include <cstdint>

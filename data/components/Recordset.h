@@ -1,21 +1,14 @@
 // What a command hands out: a row set read to its end (Recordset; _RecordsetPtr as the program
 // spells its pointer), positioned on its first row, the field collection of its current row and
-// each field; and the error object that a fetch that ended in error hands its completion handler.
+// each field.
 #pragma once
 
-#include "core/Apartment.h"
 #include "data/Variant.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
-
-// The error object of a fetch that ended in error.
-struct Error {
-    std::string Description;
-    HRESULT Number = E_UNEXPECTED;
-};
 
 class Field {
 public:

@@ -12,7 +12,7 @@
 #include "core/MainThreadQueue.h"
 #include "data/store/ColumnStore.h"
 #include "data/engine/Database.h"
-#include "data/components/Recordset.h"
+#include "data/fetch/FetchError.h"
 #include "data/engine/Statement.h"
 
 #include <atomic>
