@@ -103,7 +103,6 @@ int Usage()
     return 2;
 }
 
-
 // The result of very many columns: three copies of a table of 2 + 656 columns and the 25
 // substrings make 1,999.
 constexpr int kWideExtra = 656;
@@ -254,14 +253,16 @@ bool PrintPress(const std::vector<Figures>& press)
     for (const auto& f : press)
         if (std::atoi(f.at("columns").c_str()) != expectedColumns ||
             std::strtoll(f.at("window_rows").c_str(), nullptr, 10) != expectedRows || f.at("open") != "click") {
-            std::fprintf(stderr, "fetch: wide: the grid got %s rows of %s columns (by %s), expected %lld of %d by the press\n",
+            std::fprintf(stderr,
+                         "fetch: wide: the grid got %s rows of %s columns (by %s), expected %lld of %d by the press\n",
                          f.at("window_rows").c_str(), f.at("columns").c_str(), f.at("open").c_str(),
                          static_cast<long long>(expectedRows), expectedColumns);
             ok = false;
         }
     std::vector<double> beyond;
     for (const auto& f : press)
-        beyond.push_back(std::strtod(f.at("click_ms").c_str(), nullptr) - std::strtod(f.at("count_ms").c_str(), nullptr));
+        beyond.push_back(std::strtod(f.at("click_ms").c_str(), nullptr) -
+                         std::strtod(f.at("count_ms").c_str(), nullptr));
     const double over = Median(beyond);
     std::printf("wide: %lld rows of %d columns | Open click %.1f ms, of it the count %.1f ms, beyond the count %.1f ms "
                 "[<= 100 %s] (the press in processor time %.1f ms)\n",
@@ -309,10 +310,13 @@ bool PrintCapped(std::int64_t n, const Options& o, Runs& runs)
         for (const auto& f : d)
             perRow.push_back(std::strtod(f.at("store_bytes").c_str(), nullptr) /
                              std::max<double>(1, std::strtod(f.at("rows").c_str(), nullptr)));
-        std::snprintf(b, sizeof b, " | data: %.0f rows (%.1f%%) in %.1f s, out of memory in %zu of %zu runs | store %.1f B/row | peak data %.0f MiB",
-                      rows, 100 * rows / double(expected), Median(Column(d, "fetch_s")),
-                      static_cast<std::size_t>(std::count_if(d.begin(), d.end(), [](const Figures& f) { return f.at("out_of_memory") == "1"; })),
-                      d.size(), Median(perRow), Median(Column(d, "maxrss_kib")) / 1024);
+        std::snprintf(
+            b, sizeof b,
+            " | data: %.0f rows (%.1f%%) in %.1f s, out of memory in %zu of %zu runs | store %.1f B/row | peak data %.0f MiB",
+            rows, 100 * rows / double(expected), Median(Column(d, "fetch_s")),
+            static_cast<std::size_t>(
+                std::count_if(d.begin(), d.end(), [](const Figures& f) { return f.at("out_of_memory") == "1"; })),
+            d.size(), Median(perRow), Median(Column(d, "maxrss_kib")) / 1024);
         line += b;
     }
     if (!window[n].empty()) {
@@ -334,12 +338,13 @@ bool PrintCapped(std::int64_t n, const Options& o, Runs& runs)
             failed = true;
         }
         const double stall = Median(Column(w, "stall_ms"));
-        std::snprintf(b, sizeof b,
-                      " | window: %.0f rows, all in the grid and its last row readable: %s | UI stall %.1f ms [<= 16 %s]"
-                      " (a sleeping thread %.1f ms late) | during the count (%.1f s) %.1f ms late | peak program %.0f MiB",
-                      Median(Column(w, "window_rows")), browsable ? "yes" : "NO", stall, Verdict(stall <= 16).c_str(),
-                      Median(Column(w, "pause_ms")), Median(Column(w, "click_ms")) / 1e3,
-                      Median(Column(w, "count_late_ms")), Median(Column(w, "maxrss_kib")) / 1024);
+        std::snprintf(
+            b, sizeof b,
+            " | window: %.0f rows, all in the grid and its last row readable: %s | UI stall %.1f ms [<= 16 %s]"
+            " (a sleeping thread %.1f ms late) | during the count (%.1f s) %.1f ms late | peak program %.0f MiB",
+            Median(Column(w, "window_rows")), browsable ? "yes" : "NO", stall, Verdict(stall <= 16).c_str(),
+            Median(Column(w, "pause_ms")), Median(Column(w, "click_ms")) / 1e3, Median(Column(w, "count_late_ms")),
+            Median(Column(w, "maxrss_kib")) / 1024);
         line += b;
     }
     std::printf("%s\n  the message: %s\n", line.c_str(), message.c_str());
@@ -365,14 +370,13 @@ bool PrintAccess(std::int64_t n, const std::vector<Figures>& a, const std::vecto
     const double ratio = fetch / Median(Column(sqlite, "fetch_s"));
     const double cpuRatio = Median(Column(a, "fetch_cpu_s")) / Median(Column(sqlite, "fetch_cpu_s"));
     char b[256];
-    std::snprintf(b, sizeof b,
-                  "N=%lld Access file | connect %.1f ms (with the reader's start and the table's copy)",
+    std::snprintf(b, sizeof b, "N=%lld Access file | connect %.1f ms (with the reader's start and the table's copy)",
                   static_cast<long long>(n), connect);
     std::string access = b;
     if (n == 100)
         access += std::string(" [<= 50 ") + Verdict(connect <= 50) + "]";
-    std::snprintf(b, sizeof b, " (SQLite file %.1f ms) | fetch %.3f s | fetch/SQLite fetch %.3f", sqliteConnect,
-                  fetch, ratio);
+    std::snprintf(b, sizeof b, " (SQLite file %.1f ms) | fetch %.3f s | fetch/SQLite fetch %.3f", sqliteConnect, fetch,
+                  ratio);
     access += b;
     if (n == 100)
         access += std::string(" [<= 1.05 ") + Verdict(ratio <= 1.05) + "]";
@@ -428,8 +432,8 @@ bool PrintSize(std::int64_t n, Runs& runs)
         const auto& w = window[n];
         for (const auto& f : w)
             if (std::strtoll(f.at("window_rows").c_str(), nullptr, 10) != expected) {
-                std::fprintf(stderr, "fetch: N=%lld: the grid got %s rows, expected %lld\n",
-                             static_cast<long long>(n), f.at("window_rows").c_str(), static_cast<long long>(expected));
+                std::fprintf(stderr, "fetch: N=%lld: the grid got %s rows, expected %lld\n", static_cast<long long>(n),
+                             f.at("window_rows").c_str(), static_cast<long long>(expected));
                 failed = true;
             }
         const double peak = Median(Column(w, "maxrss_kib")) / 1024;
@@ -448,10 +452,13 @@ bool PrintSize(std::int64_t n, Runs& runs)
         std::snprintf(b, sizeof b,
                       " | UI stall %.1f ms [<= 16 %s] (UI thread working %.1f ms; a sleeping thread %.1f ms late)"
                       " | first row %.1f ms [<= 30 %s]",
-                      stall, Verdict(stall <= 16).c_str(), busy, pause, first, Verdict(first >= 0 && first <= 30).c_str());
+                      stall, Verdict(stall <= 16).c_str(), busy, pause, first,
+                      Verdict(first >= 0 && first <= 30).c_str());
         line += b;
-        std::snprintf(b, sizeof b, " | with window: all rows %.3f s after the open (%s %.1f ms, the window %.1f ms late at most meanwhile)", total,
-                      w.front().at("open") == "click" ? "Open click" : "open", click, Median(Column(w, "count_late_ms")));
+        std::snprintf(
+            b, sizeof b,
+            " | with window: all rows %.3f s after the open (%s %.1f ms, the window %.1f ms late at most meanwhile)",
+            total, w.front().at("open") == "click" ? "Open click" : "open", click, Median(Column(w, "count_late_ms")));
         line += b;
     }
     std::printf("%s\n", line.c_str());

@@ -22,8 +22,8 @@
 // engine ran out of memory reading it.
 inline std::optional<std::string_view> ValueBytes(sqlite3_stmt* stmt, int i, int type)
 {
-    const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                        : sqlite3_column_blob(stmt, i);
+    const void* p =
+        type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i)) : sqlite3_column_blob(stmt, i);
     if (!p) [[unlikely]]
         return NullValueBytes(stmt);
     return std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
