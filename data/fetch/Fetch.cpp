@@ -174,74 +174,8 @@ void Fetch::Close()
 void Fetch::Run()
 {
     std::optional<Error> error;
-    sqlite3_stmt* stmt = statement_->Handle();
-    const int columns = static_cast<int>(names_.size());
-    // 0: no limit, so no value is ever over it.
-    const std::size_t largest = LargestValueBytes() ? LargestValueBytes() : SIZE_MAX;
-    auto checkSize = [&](int column, std::size_t bytes) {
-        if (bytes > largest) [[unlikely]]
-            ThrowValueTooLarge(names_[static_cast<std::size_t>(column)], store_.Count() + 1, bytes, largest);
-    };
-    std::chrono::steady_clock::time_point lastProgressPost{}; // the first row is reported at once
     try {
-        while (!cancelled_.load(std::memory_order_relaxed)) {
-            const int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE)
-                break;
-            if ((rc & 0xff) == SQLITE_TOOBIG) {
-                // The engine refused to build a value longer than its limit.
-                const int engineLimit = sqlite3_limit(db_->Handle(), SQLITE_LIMIT_LENGTH, -1);
-                error = Error{LayerMessage("A value in row " + std::to_string(store_.Count() + 1) +
-                                           " is longer than the " + Megabytes(std::uint64_t(engineLimit)) +
-                                           " that the engine builds (" + db_->ErrorMessage(rc) + "); " +
-                                           std::to_string(store_.Count()) + " rows were kept"),
-                              kEngineFailure};
-                break;
-            }
-            if (rc != SQLITE_ROW) {
-                error = Error{db_->ErrorMessage(rc), kEngineFailure};
-                break;
-            }
-            for (int i = 0; i < columns; ++i) {
-                switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER:
-                    store_.PutInteger(i, sqlite3_column_int64(stmt, i));
-                    break;
-                case SQLITE_FLOAT:
-                    store_.Put(i, CellRef::OfFloat(sqlite3_column_double(stmt, i)));
-                    break;
-                case SQLITE_TEXT: {
-                    const auto text = ValueBytes(stmt, i, SQLITE_TEXT);
-                    if (!text) [[unlikely]]
-                        throw std::bad_alloc(); // ends the fetch as any lack of memory does
-                    checkSize(i, text->size());
-                    store_.PutText(i, *text);
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const auto blob = ValueBytes(stmt, i, SQLITE_BLOB);
-                    if (!blob) [[unlikely]]
-                        throw std::bad_alloc();
-                    checkSize(i, blob->size());
-                    store_.Put(i, CellRef::OfBlob(*blob));
-                    break;
-                }
-                default:
-                    store_.Put(i, CellRef::OfNull());
-                    break;
-                }
-            }
-            store_.CommitRow();
-            // A notification when none is queued and a frame's time has passed since the last:
-            // a fast user-interface thread would otherwise take one for nearly every row.
-            if (!progressQueued_.load(std::memory_order_relaxed)) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now - lastProgressPost >= kProgressInterval && !progressQueued_.exchange(true)) {
-                    lastProgressPost = now;
-                    PostProgress();
-                }
-            }
-        }
+        error = StepRows();
     } catch (const ValueTooLarge& e) {
         error = Error{LayerMessage(e.what()), kEngineFailure};
     } catch (const StoreFull& e) {
@@ -265,6 +199,83 @@ void Fetch::Run()
     if (!progressQueued_.exchange(true))
         PostProgress();
     PostComplete();
+}
+
+std::optional<Error> Fetch::StepRows()
+{
+    sqlite3_stmt* stmt = statement_->Handle();
+    // 0: no limit, so no value is ever over it.
+    const std::size_t largest = LargestValueBytes() ? LargestValueBytes() : SIZE_MAX;
+    std::chrono::steady_clock::time_point lastProgressPost{}; // the first row is reported at once
+    while (!cancelled_.load(std::memory_order_relaxed)) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) [[unlikely]]
+            return StepError(rc);
+        StoreRow(stmt, largest);
+        store_.CommitRow();
+        // A notification when none is queued and a frame's time has passed since the last:
+        // a fast user-interface thread would otherwise take one for nearly every row.
+        if (!progressQueued_.load(std::memory_order_relaxed)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastProgressPost >= kProgressInterval && !progressQueued_.exchange(true)) {
+                lastProgressPost = now;
+                PostProgress();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void Fetch::StoreRow(sqlite3_stmt* stmt, std::size_t largest)
+{
+    const int columns = static_cast<int>(names_.size());
+    auto checkSize = [&](int column, std::size_t bytes) {
+        if (bytes > largest) [[unlikely]]
+            ThrowValueTooLarge(names_[static_cast<std::size_t>(column)], store_.Count() + 1, bytes, largest);
+    };
+    for (int i = 0; i < columns; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            store_.PutInteger(i, sqlite3_column_int64(stmt, i));
+            break;
+        case SQLITE_FLOAT:
+            store_.Put(i, CellRef::OfFloat(sqlite3_column_double(stmt, i)));
+            break;
+        case SQLITE_TEXT: {
+            const auto text = ValueBytes(stmt, i, SQLITE_TEXT);
+            if (!text) [[unlikely]]
+                throw std::bad_alloc(); // ends the fetch as any lack of memory does
+            checkSize(i, text->size());
+            store_.PutText(i, *text);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto blob = ValueBytes(stmt, i, SQLITE_BLOB);
+            if (!blob) [[unlikely]]
+                throw std::bad_alloc();
+            checkSize(i, blob->size());
+            store_.Put(i, CellRef::OfBlob(*blob));
+            break;
+        }
+        default:
+            store_.Put(i, CellRef::OfNull());
+            break;
+        }
+    }
+}
+
+Error Fetch::StepError(int rc) const
+{
+    if ((rc & 0xff) != SQLITE_TOOBIG)
+        return Error{db_->ErrorMessage(rc), kEngineFailure};
+    // The engine refused to build a value longer than its limit.
+    const int engineLimit = sqlite3_limit(db_->Handle(), SQLITE_LIMIT_LENGTH, -1);
+    return Error{LayerMessage("A value in row " + std::to_string(store_.Count() + 1) + " is longer than the " +
+                              Megabytes(std::uint64_t(engineLimit)) + " that the engine builds (" +
+                              db_->ErrorMessage(rc) + "); " + std::to_string(store_.Count()) + " rows were kept"),
+                 kEngineFailure};
 }
 
 void Fetch::PostProgress()

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <optional>
 
+struct sqlite3_stmt;
+
 class Fetch : public std::enable_shared_from_this<Fetch> {
 public:
     // What the fetch tells its dataset, on the user-interface thread.
@@ -60,7 +62,14 @@ public:
 
 private:
     Fetch(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement, IMainThreadQueue& queue);
+    // The worker: steps the rows in, then closes its connection and tells how the fetch ended.
     void Run();
+    // Steps the statement into the store until its end, a close or a failure; the failure's error.
+    std::optional<Error> StepRows();
+    // Puts the row the statement stands on into the store; ValueTooLarge for a value over largest.
+    void StoreRow(sqlite3_stmt* stmt, std::size_t largest);
+    // The error of a step that failed with rc.
+    Error StepError(int rc) const;
     void PostProgress();
     void PostComplete();
     void DeliverProgress();
