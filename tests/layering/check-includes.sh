@@ -1,7 +1,7 @@
 #!/bin/sh
 # The folders' includes point one way: program -> app -> ui -> (data, gridview) -> core; core/ and
-# data/ use no Qt. Inside data/: components -> fetch -> store, fetch -> engine -> access, and all of
-# them -> the files directly in data/. Inside ui/: the grid's parts reach their grid only through
+# data/ use no Qt. Inside data/, in the order components, fetch, store, engine, access: a room
+# includes only the rooms after it, and all of them the files directly in data/. Inside ui/: the grid's parts reach their grid only through
 # GridRecords.h. Prints every include against that and fails; usage: check-includes.sh SOURCE_DIR
 cd "$1" || exit 2
 
