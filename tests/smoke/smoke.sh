@@ -35,6 +35,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Qt's runtime folder, when the session has none, in the work folder rather than in /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/xdg-runtime" && export XDG_RUNTIME_DIR=$work/xdg-runtime
+fi
 
 fail() {
   echo "FAIL: $*"
