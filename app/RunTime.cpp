@@ -5,9 +5,9 @@
 #include "app/ComInitialization.h"
 #include "app/CommandLine.h"
 #include "app/FatalError.h"
-#include "data/ADOConnection.h"
-#include "data/AsyncFetch.h"
-#include "data/MemoryCap.h"
+#include "data/components/ADOConnection.h"
+#include "data/fetch/AsyncFetch.h"
+#include "data/engine/MemoryCap.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
 
