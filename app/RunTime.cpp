@@ -51,11 +51,21 @@ std::vector<HeldMessage>* heldMessages = nullptr;
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
+        // The platform's own warning ("qt.qpa.xcb: could not connect to display :1") says why;
+        // then the plugin loader's; then any warning; then the fatal message's first line.
         QString reason = text.section('\n', 0, 0);
+        auto rank = [](const HeldMessage& m) {
+            if (m.type == QtDebugMsg || m.type == QtInfoMsg)
+                return 0;
+            if (m.category.rfind("qt.qpa.", 0) == 0)
+                return m.category == "qt.qpa.plugin" ? 2 : 3;
+            return 1;
+        };
+        int best = 0;
         for (const HeldMessage& m : *heldMessages)
-            if (m.type != QtDebugMsg && m.type != QtInfoMsg) {
+            if (rank(m) > best) {
+                best = rank(m);
                 reason = m.text;
-                break;
             }
         const std::string line = "gridloader cannot open a window: " + reason.simplified().toStdString() + "\n";
         ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
