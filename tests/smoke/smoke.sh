@@ -42,6 +42,11 @@ fi
 
 fail() {
   echo "FAIL: $*"
+  if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    echo "(the program had ended, exit code $?)"
+    app_pid=
+  fi
   [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
   exit 1
 }
