@@ -5,13 +5,25 @@
 #include "core/Apartment.h"
 #include "core/ExceptionHandOver.h"
 #include "data/components/ConnectionBinding.h"
+#include "data/engine/ConnectionString.h"
 #include "data/engine/FileProvider.h"
 
 namespace {
 const char* const kConnectModeNames[] = {"cmUnknown",        "cmRead",           "cmWrite",
                                          "cmReadWrite",      "cmShareDenyRead",  "cmShareDenyWrite",
                                          "cmShareExclusive", "cmShareDenyNone"};
+
+std::optional<std::string>& FileForDefinitions()
+{
+    static std::optional<std::string> file;
+    return file;
+}
 } // namespace
+
+void TADOConnection::SetFileForDefinitions(std::optional<std::string> file)
+{
+    FileForDefinitions() = std::move(file);
+}
 
 // The apartment is checked before the component joins its owner.
 TADOConnection::TADOConnection(TComponent* owner) : TComponent((CheckComApartment(), owner)) {}
@@ -68,6 +80,8 @@ void TADOConnection::SetProperty(const std::string& name, const TPropValue& valu
         streamedConnected_ = BooleanValue(*this, name, value);
     } else if (name == "ConnectionString") {
         connectionString_ = StringValue(*this, name, value);
+        if (const auto& file = FileForDefinitions())
+            connectionString_ = WithDataSource(connectionString_, *file);
     } else if (name == "LoginPrompt") {
         loginPrompt_ = BooleanValue(*this, name, value);
     } else if (name == "Mode") {

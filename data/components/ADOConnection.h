@@ -6,6 +6,7 @@
 #include "core/Component.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
 
     void SetProperty(const std::string& name, const TPropValue& value) override;
     void Loaded() override; // opens when Connected was stored; a failure goes to the application
+
+    // The database file named on the command line: from now on it stands in for the Data Source
+    // of every connection string a window definition holds (quoted into it, never spliced as
+    // text). Nothing: the definitions' own files.
+    static void SetFileForDefinitions(std::optional<std::string> file);
 
     // For the statements: the open connection to the database, opening it first when it is closed.
     FileProvider& EnsureOpen();

@@ -92,3 +92,42 @@ ConnectionStringFields ParseConnectionString(std::string_view text)
     }
     return ConnectionStringFields(std::move(fields));
 }
+
+namespace {
+
+// A value as the reader reads it back: plain when that is unambiguous, else double-quoted with
+// its double quotes doubled.
+std::string ValueText(std::string_view value, bool alwaysQuoted)
+{
+    const bool plain = !alwaysQuoted && !value.empty() && !IsBlank(value.front()) && !IsBlank(value.back()) &&
+                       value.front() != '"' && value.front() != '\'' && value.find(';') == std::string_view::npos;
+    if (plain)
+        return std::string(value);
+    std::string quoted = "\"";
+    for (char c : value) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + '"';
+}
+
+} // namespace
+
+std::string WithDataSource(std::string_view text, std::string_view file)
+{
+    const char* const kKey = "Data Source";
+    std::string out;
+    bool written = false;
+    const ConnectionStringFields fields = ParseConnectionString(text);
+    for (const ConnectionStringField& f : fields.Items()) {
+        const bool source = EqualNoCase(f.key, kKey);
+        if (source && written)
+            continue;
+        out += f.key + "=" + (source ? ValueText(file, true) : ValueText(f.value, false)) + ";";
+        written = written || source;
+    }
+    if (!written)
+        out += std::string(kKey) + "=" + ValueText(file, true) + ";";
+    return out;
+}

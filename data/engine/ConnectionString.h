@@ -30,3 +30,10 @@ private:
 // a trailing ";") are skipped. EOleException for a field without "=", an empty key or an
 // unterminated quote.
 ConnectionStringFields ParseConnectionString(std::string_view text);
+
+// The connection string with its Data Source set to this file: every field kept in order, the
+// first Data Source field (any case) given the file and later ones dropped, or one appended when
+// there is none. The file is written as a double-quoted value, so that no name (";", "=", quotes,
+// blanks at either end) can end the field or add another; the other fields are written back
+// quoted where their value needs it. EOleException when the text is malformed.
+std::string WithDataSource(std::string_view text, std::string_view file);

@@ -6,6 +6,7 @@
 #include "data/store/ColumnStore.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -194,6 +195,24 @@ struct BytesHash {
 constexpr std::size_t kMapEntryBytes = 48;
 
 constexpr std::uint32_t kNoCode = UINT32_MAX;
+
+// Figures for a person to read in a message: "215 MB" (one decimal under 10 MB: "0.3 MB") and
+// "15,860,000".
+std::string MegabytesText(std::size_t bytes)
+{
+    const double mb = double(bytes) / (1 << 20);
+    char text[32];
+    std::snprintf(text, sizeof text, mb < 10 ? "%.1f MB" : "%.0f MB", mb);
+    return text;
+}
+
+std::string GroupedCount(std::int64_t n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (std::size_t i = digits.size(); i > 3; i -= 3)
+        digits.insert(i - 3, ",");
+    return n < 0 ? "-" + digits : digits;
+}
 constexpr std::uint32_t kSuccessorLimit = 1u << 16;
 
 } // namespace
@@ -282,8 +301,8 @@ ColumnStore::~ColumnStore() = default;
 void ColumnStore::Charge(std::size_t bytes)
 {
     if (limit_ && bytes_ + bytes > limit_)
-        throw StoreFull("out of memory: the fetched rows reached the memory limit of " + std::to_string(limit_) +
-                        " bytes; " + std::to_string(rows_) + " rows were kept");
+        throw StoreFull("out of memory: the fetched rows reached the memory limit of " + MegabytesText(limit_) + "; " +
+                        GroupedCount(rows_) + " rows were kept");
     bytes_ += bytes;
     bytesPublished_.store(bytes_, std::memory_order_relaxed);
 }

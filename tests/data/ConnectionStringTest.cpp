@@ -2,6 +2,8 @@
 #include "data/engine/ConnectionString.h"
 #include "tests/support/DataTestSupport.h"
 
+#include <algorithm>
+
 namespace {
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 KeyValues Split(std::string_view text)
@@ -53,4 +55,41 @@ TEST(ConnectionString, RefusesMalformedText)
         SCOPED_TRACE(text);
         EXPECT_THROW(ParseConnectionString(text), EOleException);
     }
+}
+
+// A file set as the Data Source reads back as exactly that name, whatever it holds, and no name can
+// change another field or add one; the other fields read back as they were.
+TEST(ConnectionString, AFileSetAsTheDataSourceReadsBackWhateverItsName)
+{
+    const std::string original = "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=db1.mdb;"
+                                 "Extended Properties=\"\";Jet OLEDB:Don't Copy=\"a;b\";data source=old.mdb;Mode=1";
+    const std::string names[] = {
+        "/some/where/Territories 2024.mdb",
+        "資料 é.mdb",
+        "a;Provider=SQLOLEDB;Data Source=evil.mdb",
+        "say \"hi\".mdb",
+        "it's.mdb",
+        "\"quoted\"",
+        "'single'",
+        "  blanks at both ends  ",
+        "x=y.mdb",
+        "tab\there;\".mdb",
+        "\"",
+    };
+    KeyValues others = Split(original);
+    std::erase_if(others, [](const auto& kv) { return kv.first == "Data Source" || kv.first == "data source"; });
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string text = WithDataSource(original, name);
+        KeyValues fields = Split(text);
+        const auto source = std::find_if(fields.begin(), fields.end(), [](const auto& kv) { return kv.first == "Data Source"; });
+        ASSERT_NE(source, fields.end()) << text;
+        EXPECT_EQ(source->second, name);
+        EXPECT_EQ(source - fields.begin(), 2) << "the Data Source keeps its place";
+        fields.erase(source);
+        EXPECT_EQ(fields, others) << text;
+        EXPECT_EQ(ParseConnectionString(text).Find("data source"), name);
+    }
+    // A string without a Data Source gets one.
+    EXPECT_EQ(Split(WithDataSource("Provider=P", "f;g.mdb")), (KeyValues{{"Provider", "P"}, {"Data Source", "f;g.mdb"}}));
 }

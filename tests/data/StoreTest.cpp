@@ -112,25 +112,39 @@ TEST(Store, KeepsEveryKindOfValueExactly)
 
 TEST(Store, TheMemoryLimitStopsAppendsAndKeepsTheCommittedRows)
 {
-    ColumnStore store(3, 256 * 1024);
-    std::int64_t committed = 0;
-    try {
-        for (;; ++committed) {
-            const std::string text = Label(committed);
-            store.Put(0, CellRef::OfInteger(committed));
-            store.Put(1, CellRef::OfText(text));
-            store.Put(2, CellRef::OfNull());
-            store.CommitRow();
+    // The message gives the limit in megabytes and the rows kept with their thousands grouped.
+    const struct {
+        std::size_t limit;
+        const char* shown;
+    } cases[] = {{300 * 1024, "0.3 MB"}, {std::size_t(12) << 20, "12 MB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ColumnStore store(3, c.limit);
+        std::int64_t committed = 0;
+        std::string message;
+        try {
+            for (;; ++committed) {
+                const std::string text = Label(committed);
+                store.Put(0, CellRef::OfInteger(committed));
+                store.Put(1, CellRef::OfText(text));
+                store.Put(2, CellRef::OfNull());
+                store.CommitRow();
+            }
+        } catch (const StoreFull& e) {
+            message = e.what();
         }
-    } catch (const StoreFull& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("out of memory", 0), 0u) << e.what();
+        std::string grouped = std::to_string(committed);
+        for (int at = int(grouped.size()) - 3; at > 0; at -= 3)
+            grouped.insert(std::size_t(at), ",");
+        EXPECT_GT(committed, 1000);
+        EXPECT_EQ(message, "out of memory: the fetched rows reached the memory limit of " + std::string(c.shown) + "; " +
+                               grouped + " rows were kept");
+        EXPECT_EQ(store.Count(), committed);
+        EXPECT_LE(store.BytesUsed(), c.limit);
+        for (std::int64_t r = 0; r < committed; r += 101)
+            ASSERT_EQ(store.Cell(r, 1), Variant::Text(Label(r)));
+        EXPECT_TRUE(store.Cell(committed, 0).IsEmpty()); // the row cut short stays invisible
     }
-    EXPECT_GT(committed, 1000);
-    EXPECT_EQ(store.Count(), committed);
-    EXPECT_LE(store.BytesUsed(), 256u * 1024);
-    for (std::int64_t r = 0; r < committed; r += 101)
-        ASSERT_EQ(store.Cell(r, 1), Variant::Text(Label(r)));
-    EXPECT_TRUE(store.Cell(committed, 0).IsEmpty()); // the row cut short stays invisible
 }
 
 TEST(Store, ACubeOfAHundredRowsTakesUnderOneBytePerCell)

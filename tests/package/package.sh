@@ -2,8 +2,10 @@
 # The Debian package, checked as Debian checks packages and then used: builds it with CPack from
 # this build, runs lintian on it, checks its dependencies came from the shared libraries, unpacks
 # it into a scratch root (dpkg -x, nothing installed on the machine), validates the desktop entry
-# and the AppStream file it holds, checks the icons, and runs the smoke test on the unpacked
-# gridloader: its window under Xvfb on a sample db1.mdb, closed with exit code 0.
+# and the AppStream file it holds, checks the icons and the Access reader helper, checks that the
+# font it depends on covers the completion message, and runs the smoke test on the unpacked
+# gridloader: its window under Xvfb on a sample db1.mdb and on an Access file named on the
+# command line, closed with exit code 0. It leaves nothing in the temporary folder.
 #
 # Usage: package.sh BUILD_DIR SMOKE_SH MAKE-SAMPLE-DB WM-DELETE
 # lintian warnings fail the test too, except the ones named in kept_warnings (each with its reason).
@@ -23,12 +25,14 @@ fail() {
   exit 1
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file fc-list; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps installs it)"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gl-package.XXXXXX") || fail "no temporary folder"
 trap 'rm -rf "$work"' EXIT
+# The tools' own temporary files (lintian's mldbm-elf-*) go into the work folder too.
+mkdir -p "$work/tmp"
 
 # 1. The package, from this build's install rules.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
@@ -40,13 +44,34 @@ dpkg-deb --field "$deb"
 
 # 2. Its dependencies are the shared libraries' packages, as dpkg-shlibdeps found them.
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0; do
+# The program's libraries, and the helper's: mdbtools' library and GLib.
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 libglib2.0-0; do
   echo "$depends" | tr ',' '\n' | awk '{print $1}' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
 done
 
+# 2b. A font for the completion message: one group of alternatives, each a font package whose
+# fonts cover its characters (those installed here are checked with fontconfig).
+message_charset="8cc7 6599 5df2 6349 5b8c" # 資料已捉完
+fonts=$(echo "$depends" | tr ',' '\n' | grep -E '(^|[ |])fonts-' | sed 's/^ *//') ||
+  fail "Depends names no font for the completion message: $depends"
+echo "font dependency: $fonts"
+checked=0
+for alternative in $(echo "$fonts" | tr '|' ' '); do
+  case $alternative in fonts-*) ;; *) continue ;; esac
+  if ! dpkg-query -W -f='${Status}' "$alternative" 2>/dev/null | grep -q "install ok installed"; then
+    echo "font $alternative: not installed here, not checked"
+    continue
+  fi
+  covering=$(fc-list ":charset=$message_charset" file | sed 's/: *$//' | grep -xF -f <(dpkg -L "$alternative")) ||
+    fail "no font of $alternative covers 資料已捉完"
+  echo "font $alternative: covers 資料已捉完 in $(echo "$covering" | head -n1)"
+  checked=$((checked + 1))
+done
+[ "$checked" -gt 0 ] || fail "no font of the dependency $fonts is installed here to check (scripts/deps installs one)"
+
 # 3. lintian: no error, and no warning beyond the kept ones.
 suppress=$(IFS=,; echo "${kept_warnings[*]}")
-lintian --fail-on error,warning ${suppress:+--suppress-tags "$suppress"} "$deb" >"$work/lintian.log" 2>&1
+TMPDIR=$work/tmp lintian --fail-on error,warning ${suppress:+--suppress-tags "$suppress"} "$deb" >"$work/lintian.log" 2>&1
 lintian_rc=$?
 echo "--- lintian:"
 cat "$work/lintian.log"
@@ -58,6 +83,7 @@ dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 echo "--- files:"
 (cd "$root" && find . -type f -o -type l | sort)
 for f in usr/bin/gridloader \
+         usr/libexec/gridloader/gridloader-access-reader \
          usr/share/applications/gridloader.desktop \
          usr/share/metainfo/invalid.gridloader.gridloader.metainfo.xml \
          usr/share/icons/hicolor/32x32/apps/gridloader.png \
@@ -68,7 +94,9 @@ for f in usr/bin/gridloader \
          usr/share/doc/gridloader/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package holds no $f"
 done
-[ -x "$root/usr/bin/gridloader" ] || fail "usr/bin/gridloader is not executable"
+for f in usr/bin/gridloader usr/libexec/gridloader/gridloader-access-reader; do
+  [ -x "$root/$f" ] || fail "$f is not executable"
+done
 for size in 32 64 128; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/gridloader.png
   file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
@@ -78,11 +106,13 @@ done
 # the installed program and names the installed icon.
 desktop=$root/usr/share/applications/gridloader.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejected gridloader.desktop"
-grep -qx 'Exec=gridloader' "$desktop" || fail "the desktop entry does not start gridloader"
+grep -qx 'Exec=gridloader %f' "$desktop" || fail "the desktop entry does not start gridloader with the file opened"
+grep -qx 'MimeType=application/vnd.ms-access;application/x-msaccess;application/vnd.sqlite3;application/x-sqlite3;' "$desktop" ||
+  fail "the desktop entry does not offer to open Access and SQLite files: $(grep MimeType "$desktop")"
 grep -qx 'Icon=gridloader' "$desktop" || fail "the desktop entry does not name the icon gridloader"
 grep -qx 'Categories=Office;Database;' "$desktop" || fail "the desktop entry's categories are not Office;Database;"
-appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.gridloader.gridloader.metainfo.xml" ||
+TMPDIR=$work/tmp appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.gridloader.gridloader.metainfo.xml" ||
   fail "appstreamcli rejected the metainfo file"
 
 # 6. The unpacked program, run as a user runs it.
-"$smoke" "$root/usr/bin/gridloader" "$makedb" "$wmdelete"
+TMPDIR=$work/tmp "$smoke" "$root/usr/bin/gridloader" "$makedb" "$wmdelete"

@@ -5,7 +5,11 @@
 # once more without db1.mdb, where the error box (captioned with the application title) must come
 # first and is answered with Enter before the main window shows. With the database it also clicks
 # "Open" and waits for the box that announces the end of the fetch, and closes the window while
-# rows are being fetched and while the count runs forever.
+# rows are being fetched and while the count runs forever. It opens an Access file of our writer
+# named on the command line (a name with blanks and non-ASCII letters, in another folder, with no
+# db1.mdb where the program starts) through the reader helper, up to the completion box. Before
+# any of it, with no display at all: --help, --version, a wrong command line (exit code 2, one
+# line) and the start without a display (exit code 3, one line, no abort).
 #
 # Usage: smoke.sh GRIDLOADER MAKE-SAMPLE-DB WM-DELETE
 # Exit code 77 means skipped (no Xvfb or xdotool). GL_SMOKE_SHOTS=DIR keeps screenshots there.
@@ -31,12 +35,49 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Qt's runtime folder, when the session has none, in the work folder rather than in /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$work/xdg-runtime" && export XDG_RUNTIME_DIR=$work/xdg-runtime
+fi
 
 fail() {
   echo "FAIL: $*"
+  if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid"
+    echo "(the program had ended, exit code $?)"
+    app_pid=
+  fi
   [ -s "$work/stderr" ] && { echo "--- program's stderr:"; cat "$work/stderr"; }
   exit 1
 }
+
+# 0. The command line, with no display: answered at once, one line on stderr for what goes wrong.
+nodisplay() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$gridloader" "$@" >"$work/out" 2>"$work/err"
+  code=$?
+}
+expect_one_line() {
+  local what=$1 pattern=$2
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -Eq "$pattern" "$work/err" ||
+    fail "$what: stderr is not the one line /$pattern/: $(cat "$work/err")"
+}
+nodisplay --help
+[ "$code" = 0 ] || fail "--help: exit code $code"
+head -n1 "$work/out" | grep -qx 'Usage: gridloader \[OPTION\]\.\.\. \[FILE\]' || fail "--help printed: $(head -n3 "$work/out")"
+[ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
+nodisplay --version
+[ "$code" = 0 ] || fail "--version: exit code $code"
+head -n1 "$work/out" | grep -Eqx 'gridloader [0-9]+\.[0-9]+\.[0-9]+' || fail "--version printed: $(head -n1 "$work/out")"
+nodisplay one.mdb two.mdb
+[ "$code" = 2 ] || fail "two files: exit code $code, expected 2"
+expect_one_line "two files" "^gridloader: extra operand 'two\.mdb'"
+nodisplay --frobnicate
+[ "$code" = 2 ] || fail "an unknown option: exit code $code, expected 2"
+expect_one_line "an unknown option" "^gridloader: unrecognized option '--frobnicate'"
+nodisplay
+[ "$code" = 3 ] || fail "without a display: exit code $code, expected 3"
+expect_one_line "without a display" '^gridloader needs a graphical display; DISPLAY and WAYLAND_DISPLAY are not set$'
+echo "ok: the command line and the start without a display"
 
 # A virtual screen on a display number the server picks itself (free, and no race with others).
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -74,8 +115,9 @@ shot() {
   import -window root "$GL_SMOKE_SHOTS/$1.png" 2>/dev/null || true
 }
 
+# Starts the program in $work/run with the given arguments.
 start_program() {
-  (cd "$work/run" && exec "$gridloader" 2>"$work/stderr") &
+  (cd "$work/run" && exec "$gridloader" "$@" 2>"$work/stderr") &
   app_pid=$!
 }
 
@@ -160,6 +202,29 @@ if [ -x "$makedb" ]; then
   close_and_expect_0 "$main"
   echo "ok: with db1.mdb"
   rm -f "$work/run/db1.mdb"
+
+  # An Access file of our writer, named on the command line: no error box (there is no db1.mdb
+  # where the program starts), and the fetch goes to its completion box.
+  mkdir -p "$work/Some Where 資料"
+  access="$work/Some Where 資料/Territories 2024.mdb"
+  "$makedb" --format access -n 3 -o "$access" >/dev/null || fail "make-sample-db --format access failed"
+  start_program "$access"
+  main=$(wait_window '^Form1$') || fail "no window Form1 over the Access file"
+  visible '^gridloader$' && fail "an error box showed over the Access file named on the command line"
+  xdotool mousemove --window "$main" 45 405 click 1
+  done_box=$(wait_window '^gridloader$') || fail "no box at the end of the fetch over the Access file"
+  sleep 0.3
+  # The completion box is narrow; an error box here names the file's whole path and is wide.
+  box_width=$(xdotool getwindowgeometry "$done_box" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+  [ -n "$box_width" ] && [ "$box_width" -lt 400 ] ||
+    fail "the box after Open over the Access file is ${box_width:-?} px wide: an error box, not the completion box"
+  shot fetched-access
+  visible '^Form1$' || fail "the main window went away"
+  press_enter_on "$done_box"
+  for _ in $(seq 50); do visible '^gridloader$' || break; sleep 0.1; done
+  visible '^gridloader$' && fail "the box at the end of the Access fetch did not close on Enter"
+  close_and_expect_0 "$main"
+  echo "ok: an Access file named on the command line"
 
   # Closing the window while a large cube is still being fetched ends the program at once, with 0.
   "$makedb" -n 150 -o "$work/run/db1.mdb" >/dev/null || fail "make-sample-db failed"
