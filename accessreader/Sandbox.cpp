@@ -124,7 +124,8 @@ bool FilterCalls(int streamFd)
         errno = ENOMEM;
         return false;
     }
-    int rc = 0;
+    // A call through another architecture's entry (int 0x80, x32) ends it too.
+    int rc = ::seccomp_attr_set(ctx, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
     auto allow = [&](int call) {
         if (rc == 0)
             rc = ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);

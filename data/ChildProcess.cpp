@@ -217,7 +217,7 @@ Watched WatchChild(const Child& child, const ChildLimits& limits, const std::ato
             wait = std::min<long long>(wait, std::min(20u, 1u << std::min(idleTicks++, 5u)));
         int ready = ::poll(p, n, static_cast<int>(wait));
         if (ready < 0 && errno != EINTR)
-            break;
+            ::usleep(10000); // the deadline still holds
         if (ready > 0 && outputOpen && p[0].revents) {
             ssize_t r = ::read(child.output, buffer, sizeof buffer);
             if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) {

@@ -40,7 +40,7 @@ dpkg-deb --field "$deb"
 
 # 2. Its dependencies are the shared libraries' packages, as dpkg-shlibdeps found them.
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 libseccomp2; do
   echo "$depends" | tr ',' '\n' | awk '{print $1}' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
 done
 
