@@ -111,7 +111,7 @@ bool RestrictAccess(Report& report)
     return report.landlocked;
 }
 
-bool FilterCalls(int streamFd)
+bool FilterCalls(int streamFd, OffList offList)
 {
     if (streamFd < 0) {
         errno = EBADF;
@@ -119,7 +119,7 @@ bool FilterCalls(int streamFd)
     }
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
-    scmp_filter_ctx ctx = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
+    scmp_filter_ctx ctx = ::seccomp_init(offList == OffList::Kill ? SCMP_ACT_KILL_PROCESS : SCMP_ACT_ERRNO(ENOSYS));
     if (!ctx) {
         errno = ENOMEM;
         return false;
@@ -174,10 +174,10 @@ bool FilterCalls(int streamFd)
     return true;
 }
 
-bool Seal(int streamFd, Report& report, std::string& why)
+bool SealWith(int streamFd, OffList offList, Report& report, std::string& why)
 {
     RestrictAccess(report); // best effort: the filter below holds without it
-    if (!FilterCalls(streamFd)) {
+    if (!FilterCalls(streamFd, offList)) {
         why = std::string("the system call filter could not be set (") + std::strerror(errno) + ")";
         return false;
     }

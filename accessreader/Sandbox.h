@@ -30,15 +30,30 @@ struct Report {
 // kernel has no Landlock. Sets no-new-privileges, which it needs.
 bool RestrictAccess(Report& report);
 
+// What a call off the list does: end the process with SIGSYS, or (in a helper built with
+// AddressSanitizer) fail with ENOSYS, so that the sanitizer's report ends the helper with its own
+// exit status and never looks like a damaged file.
+enum class OffList { Kill, Fail };
+
 // The seccomp allow-list alone: reading, memory without execution, writing streamFd only, closing,
 // futexes and ending. Writes to standard output and error fail with EBADF (they lead to /dev/null),
 // a terminal check's ioctl fails with ENOTTY; any other call kills the process with SIGSYS.
 // False (errno set) when the filter could not be installed.
-bool FilterCalls(int streamFd);
+bool FilterCalls(int streamFd, OffList offList = OffList::Kill);
 
 // Both, Landlock first (its own calls are not on the list). False when the filter is not in
 // place: the helper must not go on then. why says what failed.
-bool Seal(int streamFd, Report& report, std::string& why);
+bool SealWith(int streamFd, OffList offList, Report& report, std::string& why);
+
+// The helper's seal: inline, so that it knows how the helper itself was built.
+inline bool Seal(int streamFd, Report& report, std::string& why)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return SealWith(streamFd, OffList::Fail, report, why);
+#else
+    return SealWith(streamFd, OffList::Kill, report, why);
+#endif
+}
 
 #ifdef GL_READER_TEST_PAUSE
 // Only in the helper's test build: holds the sealed helper still for a moment, with a call the

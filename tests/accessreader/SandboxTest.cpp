@@ -43,7 +43,7 @@ const char* Name(Result r)
     return r == Result::Allowed ? "allowed" : r == Result::Denied ? "denied" : "killed by SIGSYS";
 }
 
-enum class Seal { Whole, LandlockOnly };
+enum class Seal { Whole, WholeFailingOffList, LandlockOnly };
 
 struct Case {
     const char* what;
@@ -89,8 +89,14 @@ Result RunCase(const Case& c, const TempFolder& folder, std::string& detail)
             ::_exit(90);
         ReaderSandbox::Report report;
         std::string why;
-        if (c.seal == Seal::Whole ? !ReaderSandbox::Seal(h.stream, report, why)
-                                  : !ReaderSandbox::RestrictAccess(report))
+        bool sealed = false;
+        if (c.seal == Seal::LandlockOnly)
+            sealed = ReaderSandbox::RestrictAccess(report);
+        else
+            sealed = ReaderSandbox::SealWith(
+                h.stream, c.seal == Seal::Whole ? ReaderSandbox::OffList::Kill : ReaderSandbox::OffList::Fail,
+                report, why);
+        if (!sealed)
             ::_exit(91);
         ::_exit(c.attempt(h) ? 0 : 1);
     }
@@ -191,6 +197,13 @@ TEST(ReaderSandbox, WhatAHijackedReaderTriesIsRefusedAndReadingStillWorks)
          },
          Result::Killed},
         {"send a signal", Seal::Whole, [](const Held&) { return ::kill(1, 0) == 0; }, Result::Killed},
+        // The sanitizer build's seal: the same list, a call off it fails instead.
+        {"open a file, sanitizer build", Seal::WholeFailingOffList,
+         [](const Held&) { return ::open("/etc/passwd", O_RDONLY) >= 0; }, Result::Denied},
+        {"fork, sanitizer build", Seal::WholeFailingOffList, [](const Held&) { return ::fork() >= 0; },
+         Result::Denied},
+        {"write the stream, sanitizer build", Seal::WholeFailingOffList,
+         [](const Held& h) { return ::write(h.stream, "GLAR", 4) == 4; }, Result::Allowed},
     };
     for (const Case& c : cases) {
         std::string detail;
