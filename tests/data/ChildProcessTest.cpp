@@ -1,7 +1,7 @@
 // The guarded child process: its output, how it ended (exit, signal, time-out, too much output,
 // cancel, not started), the limits, environment and descriptors it runs with, and what it leaves
 // behind, with small shell children.
-#include "data/ChildProcess.h"
+#include "data/access/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // privileges, the system call filter), holding only its file and its stream, with the fixed
 // environment; the user's environment changes nothing it reads; it ends with the program; and a
 // helper ended by the filter is a damaged file.
-#include "data/AccessReader.h"
+#include "data/access/AccessReader.h"
 #include "tests/support/DataTestSupport.h"
 #include "tools/AccessWriter.h"
 
