@@ -164,6 +164,12 @@ bool FilterCalls(int streamFd, OffList offList)
     allow(SCMP_SYS(rt_sigreturn));
     allow(SCMP_SYS(exit));
     allow(SCMP_SYS(exit_group));
+    // AddressSanitizer's run time, on the helper's way out (its signal stack taken down, its
+    // thread asked for): only in a build with it.
+    if (offList == OffList::Fail)
+        for (int call : {SCMP_SYS(sigaltstack), SCMP_SYS(gettid), SCMP_SYS(getpid), SCMP_SYS(rt_sigaction),
+                         SCMP_SYS(rt_sigprocmask), SCMP_SYS(sched_yield)})
+            allow(call);
     if (rc == 0)
         rc = ::seccomp_load(ctx);
     ::seccomp_release(ctx);
