@@ -8,12 +8,14 @@
 // Values are decoded from the row itself, not through the library's locale-formatted strings:
 // integers stay integers, currency is exact decimal text, dates are ISO 8601 text, Yes/No is -1/0,
 // text and memo are UTF-8, OLE and binary are blobs, and NULL stays NULL.
+#include "accessreader/Sandbox.h"
 #include "data/access/AccessStream.h"
 
 #include <glib.h> // before mdbtools.h, which uses glib's types without including them in C++
 
 #include <mdbtools.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <clocale>
 #include <cmath>
@@ -22,16 +24,24 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 std::string out;
+int stream = STDOUT_FILENO; // a private descriptor once the file is open
 
 void Flush()
 {
-    if (!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
-        std::_Exit(3);
+    for (std::size_t done = 0; done < out.size();) {
+        ssize_t n = ::write(stream, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            std::_Exit(3);
+        done += static_cast<std::size_t>(n);
+    }
     out.clear();
 }
 void U8(std::uint8_t v)
@@ -341,12 +351,23 @@ int Table(MdbHandle* mdb, const char* name)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C.UTF-8");
+    ReaderSandbox::FixLibraryOptions();
     if (argc != 4 || std::strcmp(argv[1], "table") != 0 || !argv[3][0])
         Fail(AccessStream::kUsage, "usage: gridloader-access-reader table FILE NAME");
     MdbHandle* mdb = mdb_open(argv[2], MDB_NOFLAGS);
     if (!mdb)
         Fail(AccessStream::kDamaged, "the library cannot open it");
+    // Sealed before the library reads more than the file's header.
+    ReaderSandbox::Report sealed;
+    std::string why;
+    stream = ReaderSandbox::TakeStream();
+    if (stream < 0)
+        std::_Exit(3);
+    if (!ReaderSandbox::Seal(stream, sealed, why))
+        std::_Exit(4); // never read unsealed
+#ifdef GL_READER_TEST_PAUSE
+    ReaderSandbox::PauseForTests();
+#endif
     mdb_set_bind_size(mdb, 1u << 20);
     if (!mdb_read_catalog(mdb, MDB_ANY))
         Fail(AccessStream::kDamaged, "its catalog cannot be read");

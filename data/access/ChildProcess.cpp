@@ -1,6 +1,7 @@
-// The guarded child process: fork and exec with the limits set in between (async-signal-safe calls
-// only: the parent has threads), the output read through poll() against the deadline, and the child
-// killed and reaped whatever happens.
+// The guarded child process, in three steps: start (fork and exec with the seal set in between,
+// async-signal-safe calls only: the parent has threads), watch (its output read through poll()
+// against the deadline, its exit seen through a process descriptor) and outcome (the child and its
+// group killed and reaped whatever happened, and how it ended).
 #include "data/access/ChildProcess.h"
 
 #include <algorithm>
@@ -8,14 +9,21 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+const char* const kChildEnvironment[] = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", nullptr};
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 void CloseFd(int& fd)
 {
@@ -24,39 +32,253 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+bool SetLimit(int resource, rlim_t soft, rlim_t hard)
+{
+    struct rlimit limit = {soft, hard};
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+// Every descriptor from 3 up closes at exec; only errorFd (close-on-exec already) is still needed
+// until then.
+bool CloseOthersAtExec()
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0)
+        return true;
+#endif
+    struct rlimit open = {};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0)
+        return false;
+    const rlim_t last = std::min<rlim_t>(open.rlim_cur, 1u << 20);
+    for (rlim_t fd = 3; fd < last; ++fd)
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls. Reports errno through
 // errorFd (close-on-exec, so a successful exec closes it unwritten).
 [[noreturn]] void ExecChild(const char* path, char* const* argv, int devNull, int outFd, int errorFd,
-                            const ChildLimits& limits)
+                            pid_t parent, const ChildLimits& limits)
 {
     ::setpgid(0, 0); // its own group, so that a kill reaches anything it starts
+    // Ended with the program. The parent may have died before this was set: then nothing would
+    // come, so it ends here.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(127);
     if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(devNull, STDERR_FILENO) < 0)
         goto fail;
+    if (!CloseOthersAtExec() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        goto fail;
+    if (!SetLimit(RLIMIT_CORE, 0, 0) || (!limits.mayWriteFiles && !SetLimit(RLIMIT_FSIZE, 0, 0)))
+        goto fail;
+    if (limits.maxOpenFiles > 0 && !SetLimit(RLIMIT_NOFILE, limits.maxOpenFiles, limits.maxOpenFiles))
+        goto fail;
+    if (!limits.mayStartProcesses && !SetLimit(RLIMIT_NPROC, 0, 0))
+        goto fail;
+    if (limits.addressSpaceBytes && !SetLimit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes))
+        goto fail;
+    if (limits.cpuSeconds > 0 &&
+        !SetLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1))
+        goto fail;
     {
-        struct rlimit none = {0, 0};
-        ::setrlimit(RLIMIT_CORE, &none);
-        if (limits.addressSpaceBytes) {
-            struct rlimit as = {limits.addressSpaceBytes, limits.addressSpaceBytes};
-            if (::setrlimit(RLIMIT_AS, &as) != 0)
-                goto fail;
-        }
-        if (limits.cpuSeconds > 0) {
-            struct rlimit cpu = {static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1};
-            if (::setrlimit(RLIMIT_CPU, &cpu) != 0)
-                goto fail;
-        }
         // Signals the parent ignores stay ignored across exec; the helper gets the defaults.
         ::signal(SIGPIPE, SIG_DFL);
         sigset_t all;
         sigemptyset(&all);
         ::sigprocmask(SIG_SETMASK, &all, nullptr);
-        ::execv(path, argv);
+        ::execve(path, argv, const_cast<char* const*>(kChildEnvironment));
     }
 fail:
     int e = errno;
     ssize_t ignored = ::write(errorFd, &e, sizeof e);
     (void)ignored;
     ::_exit(127);
+}
+
+// A started child: its process (and group) id, the read end of its output, a descriptor that
+// becomes readable when it exits (-1 where the kernel has none), or why it could not start.
+struct Child {
+    pid_t pid = -1;
+    int output = -1;
+    int exitFd = -1;
+    int startError = 0;
+};
+
+Child StartChild(const std::string& program, const std::vector<std::string>& args, const ChildLimits& limits)
+{
+    Child child;
+    std::vector<std::string> argStore;
+    argStore.push_back(program);
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (devNull < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        child.startError = errno;
+        CloseFd(devNull);
+        CloseFd(out[0]);
+        CloseFd(out[1]);
+        CloseFd(err[0]);
+        CloseFd(err[1]);
+        return child;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ExecChild(argv[0], argv.data(), devNull, out[1], err[1], parent, limits);
+    const int forkError = errno;
+    CloseFd(devNull);
+    CloseFd(out[1]);
+    CloseFd(err[1]);
+    if (pid < 0) {
+        child.startError = forkError;
+        CloseFd(out[0]);
+        CloseFd(err[0]);
+        return child;
+    }
+    ::setpgid(pid, pid); // also here, so that the group exists before any kill
+    child.pid = pid;
+    child.output = out[0];
+#ifdef SYS_pidfd_open
+    child.exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+
+    // Whether exec worked: the error pipe closes unwritten on success.
+    for (;;) {
+        int startError = 0;
+        ssize_t r = ::read(err[0], &startError, sizeof startError);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == static_cast<ssize_t>(sizeof startError))
+            child.startError = startError;
+        break;
+    }
+    CloseFd(err[0]);
+    return child;
+}
+
+// What watching saw: the output, whether it was stopped and why, and its status once reaped.
+struct Watched {
+    std::string output;
+    ChildOutcome::Ending stopped = ChildOutcome::Ending::Exited;
+    bool reaped = false;
+    int status = 0;
+};
+
+// Reads what is left in the pipe without waiting: another process may hold it open.
+void Drain(int fd, std::string& output, std::size_t cap)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    char buffer[65536];
+    while (output.size() <= cap) {
+        ssize_t r = ::read(fd, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return;
+        output.append(buffer, static_cast<std::size_t>(std::min<std::size_t>(r, cap + 1 - output.size())));
+    }
+}
+
+// Until it exits, is stopped by the deadline, the cancel or its output's size. Its exit ends the
+// watch even when its output is still open (held by something it started).
+Watched WatchChild(const Child& child, const ChildLimits& limits, const std::atomic<bool>* cancel)
+{
+    Watched w;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
+    bool outputOpen = true;
+    unsigned idleTicks = 0;
+    char buffer[65536];
+    for (;;) {
+        if (cancel && cancel->load()) {
+            w.stopped = ChildOutcome::Ending::Cancelled;
+            break;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            w.stopped = ChildOutcome::Ending::TimedOut;
+            break;
+        }
+        struct pollfd p[2];
+        nfds_t n = 0;
+        if (outputOpen)
+            p[n++] = {child.output, POLLIN, 0};
+        if (child.exitFd >= 0)
+            p[n++] = {child.exitFd, POLLIN, 0};
+        long long wait = left;
+        if (cancel)
+            wait = std::min(wait, 50ll);
+        if (child.exitFd < 0) // its exit seen by asking: short waits at first, as it ends just after its output
+            wait = std::min<long long>(wait, std::min(20u, 1u << std::min(idleTicks++, 5u)));
+        int ready = ::poll(p, n, static_cast<int>(wait));
+        if (ready < 0 && errno != EINTR)
+            ::usleep(10000); // the deadline still holds
+        if (ready > 0 && outputOpen && p[0].revents) {
+            ssize_t r = ::read(child.output, buffer, sizeof buffer);
+            if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) {
+                outputOpen = false;
+            } else if (r > 0) {
+                if (w.output.size() + static_cast<std::size_t>(r) > limits.maxOutputBytes) {
+                    w.stopped = ChildOutcome::Ending::TooMuchOutput;
+                    break;
+                }
+                w.output.append(buffer, static_cast<std::size_t>(r));
+            }
+        }
+        bool exited = false;
+        if (child.exitFd >= 0)
+            exited = ready > 0 && (p[n - 1].revents & POLLIN);
+        else if (::waitpid(child.pid, &w.status, WNOHANG) == child.pid)
+            exited = w.reaped = true;
+        if (exited) {
+            if (outputOpen)
+                Drain(child.output, w.output, limits.maxOutputBytes);
+            if (w.output.size() > limits.maxOutputBytes) {
+                w.output.resize(limits.maxOutputBytes);
+                w.stopped = ChildOutcome::Ending::TooMuchOutput;
+            }
+            break;
+        }
+    }
+    return w;
+}
+
+// Kills what is left of its group (anything it started; itself too when it was stopped) and reaps
+// it. Until reaped, its id names its group, so the kill cannot reach a stranger.
+void EndChild(const Child& child, Watched& w)
+{
+    ::kill(-child.pid, SIGKILL);
+    if (w.stopped != ChildOutcome::Ending::Exited)
+        ::kill(child.pid, SIGKILL);
+    while (!w.reaped) {
+        pid_t r = ::waitpid(child.pid, &w.status, 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            w.status = 0;
+        w.reaped = true;
+    }
+}
+
+ChildOutcome Outcome(Watched&& w)
+{
+    ChildOutcome outcome;
+    if (w.stopped != ChildOutcome::Ending::Exited) {
+        outcome.ending = w.stopped;
+    } else if (WIFSIGNALED(w.status)) {
+        outcome.ending = ChildOutcome::Ending::Signalled;
+        outcome.signal = WTERMSIG(w.status);
+    } else {
+        outcome.ending = ChildOutcome::Ending::Exited;
+        outcome.exitCode = WEXITSTATUS(w.status);
+    }
+    outcome.output = std::move(w.output);
+    return outcome;
 }
 
 } // namespace
@@ -89,133 +311,22 @@ std::string ChildOutcome::Describe(const ChildLimits& limits) const
 ChildOutcome RunChildProcess(const std::string& program, const std::vector<std::string>& args,
                              const ChildLimits& limits, const std::atomic<bool>* cancel)
 {
-    ChildOutcome outcome;
-    std::vector<std::string> argStore;
-    argStore.push_back(program);
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    if (devNull < 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-        outcome.startError = errno;
-        CloseFd(devNull);
-        CloseFd(out[0]);
-        CloseFd(out[1]);
-        CloseFd(err[0]);
-        CloseFd(err[1]);
+    Child child = StartChild(program, args, limits);
+    if (child.pid < 0) {
+        ChildOutcome outcome;
+        outcome.startError = child.startError;
         return outcome;
     }
-    pid_t pid = ::fork();
-    if (pid == 0)
-        ExecChild(argv[0], argv.data(), devNull, out[1], err[1], limits);
-    const int forkError = errno;
-    CloseFd(devNull);
-    CloseFd(out[1]);
-    CloseFd(err[1]);
-    if (pid < 0) {
-        outcome.startError = forkError;
-        CloseFd(out[0]);
-        CloseFd(err[0]);
+    Watched w;
+    if (!child.startError)
+        w = WatchChild(child, limits, cancel);
+    EndChild(child, w);
+    CloseFd(child.output);
+    CloseFd(child.exitFd);
+    if (child.startError) {
+        ChildOutcome outcome;
+        outcome.startError = child.startError;
         return outcome;
     }
-    ::setpgid(pid, pid); // also here, so that the group exists before any kill below
-
-    // Whether exec worked: the error pipe closes unwritten on success.
-    int startError = 0;
-    for (;;) {
-        ssize_t r = ::read(err[0], &startError, sizeof startError);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r != static_cast<ssize_t>(sizeof startError))
-            startError = 0;
-        break;
-    }
-    CloseFd(err[0]);
-
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
-    ChildOutcome::Ending stopped = ChildOutcome::Ending::Exited;
-    bool killed = false;
-    if (!startError) {
-        char buffer[65536];
-        for (;;) {
-            if (cancel && cancel->load()) {
-                stopped = ChildOutcome::Ending::Cancelled;
-                break;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                stopped = ChildOutcome::Ending::TimedOut;
-                break;
-            }
-            struct pollfd p = {out[0], POLLIN, 0};
-            int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, cancel ? 50 : left)));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                continue;
-            ssize_t r = ::read(out[0], buffer, sizeof buffer);
-            if (r < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (r <= 0)
-                break; // the end of its output
-            if (outcome.output.size() + static_cast<std::size_t>(r) > limits.maxOutputBytes) {
-                stopped = ChildOutcome::Ending::TooMuchOutput;
-                break;
-            }
-            outcome.output.append(buffer, static_cast<std::size_t>(r));
-        }
-        if (stopped != ChildOutcome::Ending::Exited) {
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-            killed = true;
-        }
-    }
-    CloseFd(out[0]);
-
-    // Reaped whatever happened; an output that ended while it still runs waits for it within the
-    // same deadline.
-    int status = 0;
-    unsigned waits = 0;
-    for (;;) {
-        pid_t r = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
-        if (r == pid)
-            break;
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            status = 0;
-            break;
-        }
-        if (Clock::now() >= deadline || (cancel && cancel->load())) {
-            stopped = Clock::now() >= deadline ? ChildOutcome::Ending::TimedOut : ChildOutcome::Ending::Cancelled;
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-            killed = true;
-            continue;
-        }
-        // It closed its output as it ended: the exit follows within microseconds, so the waits
-        // start short.
-        ::usleep(std::min(2000u, 50u << std::min(waits++, 6u)));
-    }
-
-    if (startError) {
-        outcome.ending = ChildOutcome::Ending::NotStarted;
-        outcome.startError = startError;
-        outcome.output.clear();
-    } else if (stopped != ChildOutcome::Ending::Exited) {
-        outcome.ending = stopped;
-    } else if (WIFSIGNALED(status)) {
-        outcome.ending = ChildOutcome::Ending::Signalled;
-        outcome.signal = WTERMSIG(status);
-    } else {
-        outcome.ending = ChildOutcome::Ending::Exited;
-        outcome.exitCode = WEXITSTATUS(status);
-    }
-    return outcome;
+    return Outcome(std::move(w));
 }

@@ -215,6 +215,15 @@ TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
     WriteText(dir / "reader", "#!/bin/sh\necho \"$1 $3\" >> '" + log.string() + "'\nexec '" ACCESS_READER "' \"$@\"\n",
               true);
     HelperScope helper((dir / "reader").string());
+    struct LogWriteScope { // the helper may write no file; the wrapper's log needs to
+        LogWriteScope()
+        {
+            ChildLimits limits = AccessReaderLimits();
+            limits.mayWriteFiles = true;
+            SetAccessReaderLimitsForTests(&limits);
+        }
+        ~LogWriteScope() { SetAccessReaderLimitsForTests(nullptr); }
+    } logWrites;
     AccessTable big{"Orders", {{"Id", AccessType::Long}, {"Note", AccessType::Text, 100}}, {}};
     for (int i = 0; i < 5000; ++i)
         big.rows.push_back({std::int64_t(i), std::string("order number ") + std::to_string(i)});
@@ -409,7 +418,7 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
     };
     const Case cases[] = {
         {"crash", "printf GLAR; kill -SEGV $$", {"the Access file is damaged", "signal 11"}},
-        {"hang", "sleep 30", {"was stopped"}},
+        {"hang", "exec sleep 30", {"was stopped"}},
         {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
         {"cut short", "printf 'GLAR\\002\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
         {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},

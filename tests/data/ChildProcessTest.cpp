@@ -1,18 +1,48 @@
 // The guarded child process: its output, how it ended (exit, signal, time-out, too much output,
-// cancel, not started) and the limits it runs under, with small shell children.
+// cancel, not started), the limits, environment and descriptors it runs with, and what it leaves
+// behind, with small shell children.
 #include "data/access/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
+// The shell starts commands as processes of its own.
 ChildOutcome Shell(const std::string& script, ChildLimits limits = {}, const std::atomic<bool>* cancel = nullptr)
 {
+    limits.mayStartProcesses = true;
     return RunChildProcess("/bin/sh", {"-c", script}, limits, cancel);
+}
+
+// Whether the process is gone: ended, or ended and not yet reaped by whoever inherited it.
+bool Gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');
+}
+
+bool GoneWithin(pid_t pid, std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (!Gone(pid)) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 } // namespace
@@ -80,6 +110,18 @@ TEST(ChildProcess, RunsUnderTheLimitsItWasGiven)
     ASSERT_TRUE(c.Succeeded());
     EXPECT_EQ(c.output, std::to_string((256u << 20) / 1024) + "\n7\n0\n");
 
+    // Always: no file written, few open files, no new privileges; and no process of its own
+    // unless allowed (builtins only, so that the shell needs none).
+    ChildLimits sealed;
+    sealed.maxOpenFiles = 16;
+    ChildOutcome s = RunChildProcess(
+        "/bin/sh",
+        {"-c", "ulimit -f; ulimit -n; ulimit -p; "
+               "while read -r l; do case $l in NoNewPrivs*) echo $l;; esac; done < /proc/self/status"},
+        sealed);
+    ASSERT_TRUE(s.Succeeded()) << s.Describe(sealed);
+    EXPECT_EQ(s.output, "0\n16\n0\nNoNewPrivs: 1\n");
+
     // A processor-bound loop ends with SIGXCPU (or SIGKILL at the hard limit) at the time limit.
     limits.cpuSeconds = 1;
     limits.wallMilliseconds = 20000;
@@ -110,4 +152,46 @@ TEST(ChildProcess, AProgramThatCannotStartSaysWhy)
     EXPECT_EQ(c.ending, ChildOutcome::Ending::NotStarted);
     EXPECT_EQ(c.startError, ENOENT);
     EXPECT_NE(c.Describe({}).find("could not be started"), std::string::npos);
+}
+
+TEST(ChildProcess, ItGetsAFixedEnvironmentAndNoDescriptorOfTheProgram)
+{
+    // What the user's session holds never reaches it: the library's options, the display.
+    ::setenv("MDBOPTS", "debug_row", 1);
+    ::setenv("DISPLAY", ":99", 1);
+    // A descriptor left open without close-on-exec, as a launching shell leaves some.
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int leaked = ::fcntl(devNull, F_DUPFD, 100);
+    ASSERT_GE(leaked, 100);
+    ChildOutcome env = RunChildProcess("/usr/bin/env", {}, {});
+    ChildOutcome fds = RunChildProcess("/bin/ls", {"/proc/self/fd"}, {});
+    ::close(leaked);
+    ::close(devNull);
+    ::unsetenv("MDBOPTS");
+    ::unsetenv("DISPLAY");
+    ASSERT_TRUE(env.Succeeded());
+    EXPECT_EQ(env.output, "PATH=/usr/bin:/bin\nLC_ALL=C.UTF-8\n");
+    ASSERT_TRUE(fds.Succeeded());
+    EXPECT_EQ(fds.output, "0\n1\n2\n3\n"); // 3: the listing's own handle on the folder
+}
+
+TEST(ChildProcess, ItsEndIsItsOutputsEndWhateverItStartedAndLeftHoldingIt)
+{
+    // A process it started in its own group holds the output: killed with the group when it ends.
+    ChildLimits limits;
+    limits.wallMilliseconds = 20000;
+    auto start = std::chrono::steady_clock::now();
+    ChildOutcome c = Shell("sleep 30 & echo $!", limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_TRUE(c.Succeeded()) << c.Describe(limits);
+    const pid_t sleeper = std::atoi(c.output.c_str());
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(GoneWithin(sleeper, std::chrono::seconds(2)));
+
+    // One in a session of its own is beyond the group's kill, but not waited for either.
+    start = std::chrono::steady_clock::now();
+    c = Shell("setsid sleep 4 & printf done", limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_TRUE(c.Succeeded()) << c.Describe(limits);
+    EXPECT_EQ(c.output, "done");
 }
