@@ -6,6 +6,7 @@
 #include "tests/support/MdbTools.h"
 #include "tests/support/TestSupport.h"
 #include "tools/AccessWriter.h"
+#include "tools/SampleDb.h"
 
 #include <gtest/gtest.h>
 
@@ -788,5 +789,30 @@ TEST(AccessWriter, AMemoOverOneMebibyteAndAnOleValueOfAnyLength)
         if (jet3) {
             EXPECT_TRUE(stored == memo);
         }
+    }
+}
+
+TEST(AccessWriter, TheSampleDatabaseInEachAccessVersion)
+{
+    // make-sample-db --format access --access-version V: the same rows in each format.
+    TempDir dir;
+    MdbRows first;
+    for (const Version& v : Versions()) {
+        SCOPED_TRACE(v.name);
+        SampleDbOptions o;
+        o.format = SampleDbFormat::Access;
+        o.accessVersion = v.version;
+        o.rows = 300;
+        o.nullEmployees = 7;
+        o.path = (fs::current_path() / "sample.mdb").string();
+        o.force = true;
+        MakeSampleDb(o);
+        EXPECT_EQ(RunCommand("mdb-ver " + ShellQuoted(o.path)).text, std::string(v.mdbVer) + "\n");
+        const MdbRows rows = MdbExportRows(o.path, "employeeterritories");
+        EXPECT_EQ(rows.size(), 300u);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r[0] == kMdbNull; }), 7);
+        if (first.empty())
+            first = rows;
+        EXPECT_EQ(rows, first);
     }
 }
