@@ -159,7 +159,8 @@ class TableReader {
 public:
     TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name)
         : mdb_(mdb), table_(table), name_(std::move(name)), pageSize_(static_cast<std::size_t>(mdb->fmt->pg_size)),
-          rowCountAt_(mdb->fmt->row_count_offset), jet3_(IS_JET3(mdb)), page_(pageSize_), other_(pageSize_)
+          rowCountAt_(mdb->fmt->row_count_offset), jet3_(IS_JET3(mdb)), page_(pageSize_), moved_(pageSize_),
+          other_(pageSize_)
     {
         struct stat st {};
         if (::fstat(::fileno(mdb->f->stream), &st) == 0 && st.st_size > 0)
@@ -224,11 +225,11 @@ public:
                         Damaged("a moved row of table " + name_ + " cannot be followed");
                     const std::uint32_t target = AccessLayout::U32Le(row) >> 8;
                     const unsigned targetRow = row[0];
-                    if (!ReadPage(target, other_) || other_[0] != MDB_PAGE_DATA ||
-                        AccessLayout::U32Le(other_.data() + 4) != table_->entry->table_pg ||
-                        !RowBounds(other_.data(), targetRow, start, end, flags))
+                    if (!ReadPage(target, moved_) || moved_[0] != MDB_PAGE_DATA ||
+                        AccessLayout::U32Le(moved_.data() + 4) != table_->entry->table_pg ||
+                        !RowBounds(moved_.data(), targetRow, start, end, flags))
                         Damaged("a moved row of table " + name_ + " is not where its pointer leads");
-                    row = other_.data() + start;
+                    row = moved_.data() + start;
                     length = end - start;
                 }
                 Row(row, length);
@@ -469,7 +470,8 @@ private:
     std::uint64_t fileSize_ = 0;
     std::uint64_t filePages_ = 0;
     std::vector<unsigned char> page_;  // the data page being scanned
-    std::vector<unsigned char> other_; // a moved row's page, a long value's page
+    std::vector<unsigned char> moved_; // the page a moved row lies on
+    std::vector<unsigned char> other_; // a long value's page
     std::vector<MdbColumn*> columns_;
     std::vector<AccessLayout::Column> layout_;
     std::vector<AccessLayout::Field> fields_;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -507,4 +508,262 @@ TEST(AccessLayout, ARowIsTakenApartOnlyWithinItsBytes)
                 }
             }
         }
+}
+
+// The limits the helper runs under follow the file: a reader that hangs or spins over a small file
+// is stopped within 5 s with the message naming the file, without any limit set by the test.
+TEST(AccessLayout, AReaderStuckOnASmallFileIsStoppedWithinFiveSeconds)
+{
+    TempDir dir;
+    const fs::path file = dir / "db1.mdb";
+    WriteAccessFile(file.string(), {AccessTable{"t", {{"a", AccessType::Long}}, {{std::int64_t(1)}}}});
+    for (const char* script : {"exec sleep 60", "while :; do :; done"}) {
+        SCOPED_TRACE(script);
+        Write(dir / "reader", std::string("#!/bin/sh\n") + script + "\n");
+        fs::permissions(dir / "reader", fs::perms::owner_all);
+        SetAccessReaderProgramForTests((dir / "reader").string());
+        const auto start = std::chrono::steady_clock::now();
+        const std::string m = MessageOf([&] { AccessReader(file.string()).ReadTable("t"); });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        SetAccessReaderProgramForTests({});
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_NE(m.find("'" + file.string() + "' could not be read: the Access file is damaged"), std::string::npos)
+            << m;
+    }
+    // A large file gets time in proportion: 1 GB is read at 8 MB a second and more.
+    const ChildLimits small = AccessReaderLimits(8 << 20), large = AccessReaderLimits(std::uint64_t(1) << 30);
+    EXPECT_LE(small.wallMilliseconds, 4500);
+    EXPECT_GE(large.wallMilliseconds, 128000);
+    EXPECT_GE(large.cpuSeconds * 1000, large.wallMilliseconds);
+}
+
+namespace {
+
+// A cell as the reader's answer holds it, in one line of text.
+std::string Ours(const Variant& v)
+{
+    char buffer[64];
+    switch (v.type()) {
+    case Variant::Type::Null:
+        return "NULL";
+    case Variant::Type::Int64:
+        return "I:" + std::to_string(v.IntValue());
+    case Variant::Type::Double:
+        std::snprintf(buffer, sizeof buffer, "R:%.17g", v.DoubleValue());
+        return buffer;
+    case Variant::Type::Text:
+        return "T:" + v.TextValue();
+    default:
+        return "B:" + AsMdbExport(v);
+    }
+}
+
+// What the reader should give for a value the writer was given.
+std::string Want(const AccessValue& value, AccessType type)
+{
+    using namespace AccessLayout;
+    char buffer[64];
+    if (std::holds_alternative<std::monostate>(value))
+        return "NULL";
+    if (auto* b = std::get_if<bool>(&value))
+        return *b ? "I:-1" : "I:0";
+    if (auto* i = std::get_if<std::int64_t>(&value))
+        return "I:" + std::to_string(*i);
+    if (auto* d = std::get_if<double>(&value)) {
+        std::snprintf(buffer, sizeof buffer, "R:%.17g", type == AccessType::Single ? double(float(*d)) : *d);
+        return buffer;
+    }
+    if (auto* s = std::get_if<std::string>(&value))
+        return "T:" + *s;
+    if (auto* c = std::get_if<AccessCurrency>(&value))
+        return "T:" + CurrencyText(c->tenThousandths);
+    if (auto* b = std::get_if<AccessBytes>(&value))
+        return "B:" + AsMdbExport(Variant::Blob(b->bytes));
+    if (auto* g = std::get_if<AccessGuid>(&value)) {
+        std::string t = g->text;
+        for (char& ch : t)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return "T:" + t;
+    }
+    if (auto* d = std::get_if<AccessDecimal>(&value)) {
+        std::string t = d->text;
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0')
+                t.pop_back();
+            if (t.back() == '.')
+                t.pop_back();
+        }
+        return "T:" + (t == "-0" ? std::string("0") : t);
+    }
+    std::string text;
+    if (auto* d = std::get_if<AccessDays>(&value)) {
+        if (!DateText(d->days, text))
+            return "NULL";
+        return "T:" + text;
+    }
+    const AccessDate& a = std::get<AccessDate>(value);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", a.year, a.month, a.day);
+    text = buffer;
+    if (a.hour || a.minute || a.second) {
+        std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", a.hour, a.minute, a.second);
+        text += buffer;
+    }
+    return "T:" + text;
+}
+
+} // namespace
+
+// Every format Access writes, every type each has, every layout of an edited file, through the
+// helper: each value as the writer was given it, moved rows at their place, deleted rows skipped,
+// rows older than the added column NULL there, the dropped column's values not shown.
+TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
+{
+    HelperScope helper;
+    using std::string_literals::operator""s;
+    const std::string longMemo = [] {
+        std::string s;
+        while (s.size() < (1u << 20) + 5000)
+            s += "Zeile " + std::to_string(s.size()) + " – Zürich; ";
+        return s;
+    }();
+    const std::string bigOle(70000, '\xAB');
+    for (AccessVersion version : {AccessVersion::Access97, AccessVersion::Access2000, AccessVersion::Access2007,
+                                  AccessVersion::Access2016}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        const bool jet3 = version == AccessVersion::Access97;
+        AccessTable t{"Kinds",
+                      {{"b", AccessType::Byte},
+                       {"i", AccessType::Integer},
+                       {"l", AccessType::Long},
+                       {"c", AccessType::Currency},
+                       {"f", AccessType::Single},
+                       {"d", AccessType::Double},
+                       {"t", AccessType::DateTime},
+                       {"y", AccessType::Boolean},
+                       {"s", AccessType::Text, 50},
+                       {"gone", AccessType::Long, 255, 18, 0, true},
+                       {"m", AccessType::Memo},
+                       {"o", AccessType::Ole},
+                       {"g", AccessType::Guid},
+                       {"x", AccessType::Binary, 8}},
+                      {}};
+        t.rows = {
+            {std::int64_t(255), std::int64_t(-32768), std::int64_t(-2147483648LL), AccessCurrency{12345678}, 0.1, 0.15,
+             AccessDate{2024, 2, 29, 13, 45, 7}, true, "Zürich €"s, std::int64_t(7), "short memo ü"s,
+             AccessBytes{"\x01\x02\x00\xFF"s}, AccessGuid{"{6f9619ff-8b86-d011-b42d-00c04fc964ff}"},
+             AccessBytes{"\x01\x00\xFF"s}},
+            {AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{},
+             false, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}},
+            {std::int64_t(0), std::int64_t(32767), std::int64_t(2147483647), AccessCurrency{-5}, 0.001, -1e300,
+             AccessDays{-1.99999999}, true, ""s, std::int64_t(8), longMemo, AccessBytes{bigOle},
+             AccessGuid{"{00000000-0000-0000-0000-000000000001}"}, AccessBytes{""}},
+            {std::int64_t(1), std::int64_t(-1), std::int64_t(-1), AccessCurrency{-9223372036854775807LL}, -2.5, 1.0 / 3,
+             AccessDays{36524.99999999}, false, "\"a\", 'b'\nc"s, std::int64_t(9), "a\tb"s,
+             AccessBytes{std::string(3000, 'o')}, AccessGuid{"{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"},
+             AccessBytes{"\x7F"s}},
+            {std::int64_t(2), std::int64_t(2), std::int64_t(2), AccessCurrency{20000}, 2.0, 2.0,
+             AccessDate{1850, 1, 1, 6, 0, 0}, true, "deleted"s, std::int64_t(10), "deleted"s, AccessValue{},
+             AccessValue{}, AccessValue{}},
+        };
+        if (!jet3) {
+            t.columns.push_back({"n", AccessType::Decimal, 255, 18, 18});
+            const std::vector<AccessValue> decimals = {AccessDecimal{"0.123456789012345678"}, AccessValue{},
+                                                       AccessDecimal{"-0.000000000000000001"}, AccessDecimal{"0.5"},
+                                                       AccessDecimal{"0"}};
+            for (std::size_t r = 0; r < t.rows.size(); ++r)
+                t.rows[r].push_back(decimals[r]);
+        }
+        if (version == AccessVersion::Access2016) {
+            t.columns.push_back({"big", AccessType::BigInt});
+            const std::vector<AccessValue> bigs = {std::int64_t(0x0123456789ABCDEF), AccessValue{}, INT64_MIN,
+                                                   INT64_MAX, std::int64_t(0)};
+            for (std::size_t r = 0; r < t.rows.size(); ++r)
+                t.rows[r].push_back(bigs[r]);
+        }
+        // The last column was added after row 0 was written; row 3 was moved; row 4 deleted.
+        t.columns.push_back({"added", AccessType::Text, 10});
+        for (std::size_t r = 0; r < t.rows.size(); ++r)
+            if (r != 0)
+                t.rows[r].push_back("a" + std::to_string(r));
+        t.addedColumns = 1;
+        t.rowLayouts = {AccessRowLayout::Normal, AccessRowLayout::Normal, AccessRowLayout::Normal,
+                        AccessRowLayout::Overflow, AccessRowLayout::Deleted};
+
+        AccessFileOptions options;
+        options.version = version;
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        WriteAccessFile(file.string(), {t}, options);
+        AccessTableRows got;
+        ASSERT_NO_THROW(got = AccessReader(file.string()).ReadTable("kinds"));
+        std::vector<std::string> names, want, ours;
+        for (std::size_t c = 0; c < t.columns.size(); ++c)
+            if (!t.columns[c].dropped)
+                names.push_back(t.columns[c].name);
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t c = 0; c < t.columns.size(); ++c)
+                if (!t.columns[c].dropped)
+                    want.push_back(c < t.rows[r].size() ? Want(t.rows[r][c], t.columns[c].type) : "NULL");
+        for (const Variant& v : got.cells)
+            ours.push_back(Ours(v));
+        std::vector<std::string> gotNames;
+        for (const auto& c : got.columns)
+            gotNames.push_back(c.name);
+        EXPECT_EQ(gotNames, names);
+        ASSERT_EQ(ours.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(ours[i].substr(0, 300), want[i].substr(0, 300))
+                << "row " << i / names.size() << ", column " << names[i % names.size()];
+
+        // The same rows stored plainly, cross-read with mdb-export. It shows a Replication ID in a
+        // form of its own, cuts a Binary value at its first zero byte, has no case for a Large
+        // Number, and shows dates before 1900 as 1900-01-00 and a time rounded up to midnight as
+        // 24:00:00 of the day before: those cells are left out.
+        AccessTable plain = t;
+        plain.rowLayouts.clear();
+        plain.addedColumns = 0;
+        plain.rows[0].push_back("a0"s);
+        for (std::size_t c = plain.columns.size(); c-- > 0;)
+            if (plain.columns[c].dropped) {
+                plain.columns.erase(plain.columns.begin() + static_cast<std::ptrdiff_t>(c));
+                for (auto& row : plain.rows)
+                    row.erase(row.begin() + static_cast<std::ptrdiff_t>(c));
+            }
+        WriteAccessFile(file.string(), {plain}, options);
+        got = AccessReader(file.string()).ReadTable("Kinds");
+        std::string warnings;
+        const MdbRows mdb = MdbExportRows(file, "Kinds", &warnings);
+        ASSERT_EQ(mdb.size(), got.RowCount());
+        const std::size_t n = got.columns.size();
+        for (std::size_t r = 0; r < mdb.size(); ++r) {
+            ASSERT_EQ(mdb[r].size(), n);
+            for (std::size_t c = 0; c < n; ++c) {
+                const AccessType type = plain.columns[c].type;
+                const Variant& v = got.cells[r * n + c];
+                std::string theirs = mdb[r][c], mine = AsMdbExport(v);
+                char buffer[64];
+                if (type == AccessType::Guid || type == AccessType::Binary || type == AccessType::BigInt ||
+                    theirs.find("1900-01-00") == 0 || theirs.find("24:00:00") != std::string::npos)
+                    continue;
+                if (type == AccessType::Boolean)
+                    mine = v.IntValue() ? "1" : "0";
+                else if (type == AccessType::Currency)
+                    mine = Money(mine);
+                else if (type == AccessType::Single && !v.IsNull())
+                    std::snprintf(buffer, sizeof buffer, "%.8g", v.DoubleValue()), mine = buffer;
+                else if (type == AccessType::Double && !v.IsNull())
+                    std::snprintf(buffer, sizeof buffer, "%.16g", v.DoubleValue()), mine = buffer;
+                else if (type == AccessType::DateTime && !v.IsNull() && mine.size() == 10)
+                    mine += " 00:00:00";
+                else if (type == AccessType::Decimal && !v.IsNull()) {
+                    if (mine.find('.') == std::string::npos)
+                        mine += '.';
+                    while (mine.size() - mine.find('.') - 1 < 18)
+                        mine += '0';
+                }
+                EXPECT_EQ(mine.substr(0, 300), theirs.substr(0, 300))
+                    << "mdb-export, row " << r << ", column " << plain.columns[c].name;
+            }
+        }
+    }
 }
