@@ -4,7 +4,9 @@
 // them; damaged copies end as the undamaged rows or as the "damaged" message, within seconds, never
 // with rows missing; and the reader's own decoding of decimals, dates and replication ids.
 #include "accessreader/RowLayout.h"
+#include "data/AccessCopy.h"
 #include "data/AccessReader.h"
+#include "data/MemoryCap.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
@@ -766,4 +768,28 @@ TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
             }
         }
     }
+}
+
+// A memo longer than the largest value the program reads is that message when the table is copied,
+// naming the column and the row: never cut, never left out.
+TEST(AccessLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
+{
+    HelperScope helper;
+    TempDir dir;
+    const fs::path file = dir / "db1.mdb";
+    WriteAccessFile(file.string(), {AccessTable{"t",
+                                                {{"id", AccessType::Long}, {"m", AccessType::Memo}},
+                                                {{std::int64_t(1), std::string(1000, 'a')},
+                                                 {std::int64_t(2), std::string(3 << 19, 'b')}}}});
+    MemoryCap cap;
+    cap.largestValue = 1 << 20;
+    ApplyMemoryCap(cap);
+    const std::string m = MessageOf([&] { AccessCopy::For(file.string())->Import("t"); });
+    ApplyMemoryCap(MemoryCap{});
+    EXPECT_NE(m.find("The value of column m in row 2 of the table t of the Access database file '" + file.string() +
+                     "' takes 1.5 MB, more than the 1.0 MB that this program reads in one value"),
+              std::string::npos)
+        << m;
+    // Without the cap it comes whole.
+    EXPECT_TRUE(AccessCopy::For(file.string())->Import("t"));
 }
