@@ -4,9 +4,9 @@
 // them; damaged copies end as the undamaged rows or as the "damaged" message, within seconds, never
 // with rows missing; and the reader's own decoding of decimals, dates and replication ids.
 #include "accessreader/RowLayout.h"
-#include "data/AccessCopy.h"
-#include "data/AccessReader.h"
-#include "data/MemoryCap.h"
+#include "data/access/AccessCopy.h"
+#include "data/access/AccessReader.h"
+#include "data/engine/MemoryCap.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
