@@ -617,7 +617,8 @@ std::string Want(const AccessValue& value, AccessType type)
 
 // Every format Access writes, every type each has, every layout of an edited file, through the
 // helper: each value as the writer was given it, moved rows at their place, deleted rows skipped,
-// rows older than the added column NULL there, the dropped column's values not shown.
+// rows older than the added column NULL there, the dropped column's values not shown; a row over
+// 256 bytes (Jet 3's jump table).
 TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
 {
     HelperScope helper;
@@ -660,7 +661,7 @@ TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
              AccessDays{-1.99999999}, true, ""s, std::int64_t(8), longMemo, AccessBytes{bigOle},
              AccessGuid{"{00000000-0000-0000-0000-000000000001}"}, AccessBytes{""}},
             {std::int64_t(1), std::int64_t(-1), std::int64_t(-1), AccessCurrency{-9223372036854775807LL}, -2.5, 1.0 / 3,
-             AccessDays{36524.99999999}, false, "\"a\", 'b'\nc"s, std::int64_t(9), "a\tb"s,
+             AccessDays{36524.99999999}, false, "\"a\", 'b'\nc"s, std::int64_t(9), "a\tb" + std::string(300, 'w'),
              AccessBytes{std::string(3000, 'o')}, AccessGuid{"{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"},
              AccessBytes{"\x7F"s}},
             {std::int64_t(2), std::int64_t(2), std::int64_t(2), AccessCurrency{20000}, 2.0, 2.0,
