@@ -1116,6 +1116,27 @@ void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& ta
         throw AccessWriterError("cannot write " + path);
 }
 
+std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at)
+{
+    return static_cast<std::size_t>(page) * layout.pageSize + at;
+}
+
+std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row)
+{
+    return AccessFileOffset(layout, page, layout.dataRowCount + 2 + 2 * row);
+}
+
+std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
+                            std::size_t row)
+{
+    const std::size_t entry = AccessRowEntryOffset(layout, page, row);
+    if (entry + 2 > image.size())
+        throw AccessWriterError("no such row in the file");
+    return AccessFileOffset(layout, page, Get16(image, entry) & kRowOffsetMask);
+}
+
+std::string AccessRowPointer(std::uint32_t page, std::size_t row) { return Owner(RowPointer(page, row)); }
+
 std::string TruncatedCopy(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }
 
 std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>& offsets)

@@ -145,6 +145,16 @@ struct AccessFileLayout {
     std::size_t dataRowCount = 0;
 };
 
+// Places in a file written with that layout: byte `at` of page `page`; the 2-byte offset entry of
+// row `row` of a data or long-value page; the first byte of that row (its entry read from the
+// image, flags masked off). A long-value row of a chain starts with the pointer to the next.
+std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at = 0);
+std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row);
+std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
+                            std::size_t row);
+// A row pointer as the format stores it (4 bytes: the row number, then the page in three bytes).
+std::string AccessRowPointer(std::uint32_t page, std::size_t row);
+
 constexpr std::size_t kAccessPageSize = 4096; // Jet 4 and ACE
 constexpr std::size_t kAccess97PageSize = 2048;
 std::size_t AccessPageSize(AccessVersion version);

@@ -816,3 +816,47 @@ TEST(AccessWriter, TheSampleDatabaseInEachAccessVersion)
         EXPECT_EQ(rows, first);
     }
 }
+
+TEST(AccessWriter, TheLayoutFindsThePlacesOfDamageRecipes)
+{
+    // A recipe names its place through the layout: here a memo's chain made to point at itself
+    // (its second piece's pointer aimed at its own row), and a row-offset entry given the overflow
+    // flag. mdb-export bounds a memo's chain by the memo's length, so it ends, with other text.
+    using std::string_literals::operator""s;
+    std::string memo;
+    for (int i = 0; memo.size() < 5000; ++i)
+        memo += "piece " + std::to_string(i) + " ";
+    for (const Version& v : Versions()) {
+        SCOPED_TRACE(v.name);
+        AccessTable t{"Chain", {{"n", AccessType::Long}, {"m", AccessType::Memo}}, {{I(1), S(memo)}, {I(2), S("short")}}};
+        AccessFileOptions o = In(v.version);
+        o.longValues = {0, 1000};
+        AccessFileLayout layout;
+        const std::string image = AccessFileImage({t}, &layout, o);
+        const AccessTableLayout& where = layout.tables.at(0);
+        ASSERT_GE(where.longValuePages.size(), 5u);
+        const std::uint32_t second = where.longValuePages[1];
+        const std::size_t row = AccessRowOffset(image, layout, second, 0);
+        EXPECT_EQ(image.substr(row, 4), AccessRowPointer(where.longValuePages[2], 0)) << "the chain's order";
+        EXPECT_EQ(image.substr(AccessFileOffset(layout, second), 1), "\x01") << "a data page's type";
+        const std::string looped = PatchedCopy(image, row, AccessRowPointer(second, 0));
+        EXPECT_EQ(looped.size(), image.size());
+
+        // The first row's entry flagged as an overflow pointer: its bytes are then read as one.
+        const std::size_t entry = AccessRowEntryOffset(layout, where.dataPages.at(0), 0);
+        const std::string moved = PatchedCopy(image, entry + 1, std::string(1, static_cast<char>(image[entry + 1] | 0x40)));
+        EXPECT_EQ(AccessRowOffset(moved, layout, where.dataPages[0], 0), AccessRowOffset(image, layout, where.dataPages[0], 0));
+
+        TempDir dir;
+        std::ofstream("intact.mdb", std::ios::binary) << image;
+        std::ofstream("looped.mdb", std::ios::binary) << looped;
+        std::ofstream("moved.mdb", std::ios::binary) << moved;
+        EXPECT_EQ(MdbExportRows(fs::current_path() / "intact.mdb", "Chain"), (MdbRows{{"1", memo}, {"2", "short"}}));
+        const CommandOutput loop = RunCommand("timeout 10 mdb-export -H looped.mdb Chain");
+        EXPECT_EQ(loop.status, 0);
+        EXPECT_EQ(loop.text.find(memo), std::string::npos);
+        EXPECT_NE(loop.text.find("\"short\""), std::string::npos);
+        // mdb-export takes the flag for "deleted" and leaves the row out.
+        EXPECT_EQ(RunCommand("mdb-export -H moved.mdb Chain").text, "2,\"short\"\n");
+    }
+}
