@@ -557,6 +557,41 @@ struct EncodedValue {
     bool present = true;
 };
 
+// A Byte, Integer or Long in its 1, 2 or 4 bytes; refuses a number out of the type's range.
+std::string WholeNumberBytes(const ColumnPlan& c, std::int64_t x, const std::string& what)
+{
+    const AccessType t = c.column.type;
+    const std::int64_t lo = t == AccessType::Byte ? 0 : t == AccessType::Integer ? -32768 : INT32_MIN;
+    const std::int64_t hi = t == AccessType::Byte ? 255 : t == AccessType::Integer ? 32767 : INT32_MAX;
+    if (x < lo || x > hi)
+        throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " + TypeName(t) + " column");
+    std::string bytes;
+    Add32(bytes, static_cast<std::uint32_t>(x));
+    bytes.resize(c.fixedSize);
+    return bytes;
+}
+
+// A Single (4 bytes) or a Double or Date/Time (8 bytes), IEEE; refuses infinities and NaN.
+std::string FloatBytes(bool single, double d, const std::string& what)
+{
+    if (!std::isfinite(d))
+        throw AccessWriterError(what + ": Access stores no infinity and no NaN");
+    std::string bytes;
+    if (single) {
+        const auto s = static_cast<float>(d);
+        if (!std::isfinite(s))
+            throw AccessWriterError(what + ": out of range for a Single column");
+        std::uint32_t raw;
+        std::memcpy(&raw, &s, sizeof raw);
+        Add32(bytes, raw);
+    } else {
+        std::uint64_t raw;
+        std::memcpy(&raw, &d, sizeof raw);
+        Add64(bytes, raw);
+    }
+    return bytes;
+}
+
 EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
 {
     auto wrong = [&]() { return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column"); };
@@ -579,17 +614,9 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         break;
     case AccessType::Byte:
     case AccessType::Integer:
-    case AccessType::Long: {
-        const std::int64_t x = need(static_cast<std::int64_t*>(nullptr));
-        const std::int64_t lo = c.column.type == AccessType::Byte ? 0 : c.column.type == AccessType::Integer ? -32768 : INT32_MIN;
-        const std::int64_t hi = c.column.type == AccessType::Byte ? 255 : c.column.type == AccessType::Integer ? 32767 : INT32_MAX;
-        if (x < lo || x > hi)
-            throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " +
-                                    TypeName(c.column.type) + " column");
-        Add32(bytes, static_cast<std::uint32_t>(x));
-        bytes.resize(c.fixedSize);
+    case AccessType::Long:
+        bytes = WholeNumberBytes(c, need(static_cast<std::int64_t*>(nullptr)), what);
         break;
-    }
     case AccessType::BigInt:
         Add64(bytes, static_cast<std::uint64_t>(need(static_cast<std::int64_t*>(nullptr))));
         break;
@@ -597,38 +624,15 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         Add64(bytes, static_cast<std::uint64_t>(need(static_cast<AccessCurrency*>(nullptr)).tenThousandths));
         break;
     case AccessType::Single:
-    case AccessType::Double: {
-        const double d = need(static_cast<double*>(nullptr));
-        if (!std::isfinite(d))
-            throw AccessWriterError(what + ": Access stores no infinity and no NaN");
-        if (c.column.type == AccessType::Single) {
-            const auto s = static_cast<float>(d);
-            if (!std::isfinite(s))
-                throw AccessWriterError(what + ": out of range for a Single column");
-            std::uint32_t raw;
-            std::memcpy(&raw, &s, sizeof raw);
-            Add32(bytes, raw);
-        } else {
-            std::uint64_t raw;
-            std::memcpy(&raw, &d, sizeof raw);
-            Add64(bytes, raw);
-        }
+    case AccessType::Double:
+        bytes = FloatBytes(c.column.type == AccessType::Single, need(static_cast<double*>(nullptr)), what);
         break;
-    }
-    case AccessType::DateTime: {
-        double d = 0;
-        if (std::holds_alternative<AccessDays>(v)) {
-            d = std::get<AccessDays>(v).days;
-            if (!std::isfinite(d))
-                throw AccessWriterError(what + ": Access stores no infinity and no NaN");
-        } else {
-            d = JetDate(need(static_cast<AccessDate*>(nullptr)), what);
-        }
-        std::uint64_t raw;
-        std::memcpy(&raw, &d, sizeof raw);
-        Add64(bytes, raw);
+    case AccessType::DateTime:
+        bytes = FloatBytes(false,
+                           std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
+                                                                 : JetDate(need(static_cast<AccessDate*>(nullptr)), what),
+                           what);
         break;
-    }
     case AccessType::Text: {
         const StoredText s = EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what);
         if (s.characters > static_cast<std::size_t>(c.column.textLength))

@@ -223,27 +223,32 @@ TEST(AccessWriter, TextKeepsEveryCharacterCompressedOrNot)
         {std::string(255, 'x'), "\xFF\xFE" + std::string(255, 'x')},
         {std::string(100, 'y') + "語", "\xFF\xFE" + std::string(100, 'y') + "\0\x9E\x8A"s},
     };
-    AccessTable t{"Texts", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}, {"m", AccessType::Memo}}, {}};
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        t.rows.push_back({I(static_cast<std::int64_t>(i)), S(cases[i].text), S(cases[i].text)});
-    TempDir dir;
-    const fs::path file = Write("texts.mdb", {t});
-    const std::string image = FileBytes(file);
-    const MdbRows got = MdbExportRows(file, "Texts");
-    ASSERT_EQ(got.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].text.substr(0, 40));
-        EXPECT_EQ(got[i][0], std::to_string(i));
-        if (cases[i].mdbtoolsReadsIt) {
-            EXPECT_EQ(got[i][1], cases[i].text);
-            EXPECT_EQ(got[i][2], cases[i].text);
+    // Jet 4 and the ACE formats store text alike.
+    for (AccessVersion version : {AccessVersion::Access2000, AccessVersion::Access2007, AccessVersion::Access2016}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        AccessTable t{"Texts", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}, {"m", AccessType::Memo}}, {}};
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            t.rows.push_back({I(static_cast<std::int64_t>(i)), S(cases[i].text), S(cases[i].text)});
+        TempDir dir;
+        const fs::path file = Write("texts.mdb", {t}, In(version));
+        const std::string image = FileBytes(file);
+        const MdbRows got = MdbExportRows(file, "Texts");
+        ASSERT_EQ(got.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].text.substr(0, 40));
+            EXPECT_EQ(got[i][0], std::to_string(i));
+            if (cases[i].mdbtoolsReadsIt) {
+                EXPECT_EQ(got[i][1], cases[i].text);
+                EXPECT_EQ(got[i][2], cases[i].text);
+            }
+            EXPECT_NE(image.find(cases[i].stored), std::string::npos) << Hex(cases[i].stored);
         }
-        EXPECT_NE(image.find(cases[i].stored), std::string::npos) << Hex(cases[i].stored);
+        // The second reader: JSON escapes the new line and the quotes.
+        const CommandOutput json = RunCommand("mdb-json " + ShellQuoted(file.string()) + " Texts");
+        EXPECT_NE(json.text.find("\"s\":\"Zürich 東京 Tower\""), std::string::npos);
+        EXPECT_NE(json.text.find("\"s\":\"\\\"quoted\\\", with comma\\u000aand a new line\""), std::string::npos);
+
     }
-    // The second reader: JSON escapes the new line and the quotes.
-    const CommandOutput json = RunCommand("mdb-json " + ShellQuoted(file.string()) + " Texts");
-    EXPECT_NE(json.text.find("\"s\":\"Zürich 東京 Tower\""), std::string::npos);
-    EXPECT_NE(json.text.find("\"s\":\"\\\"quoted\\\", with comma\\u000aand a new line\""), std::string::npos);
 
     // mdbtools shows an empty text as it shows NULL, so the rows are checked as stored: an empty
     // text has no bytes and its bit in the null mask set, an empty memo is a header of length 0
@@ -257,6 +262,13 @@ TEST(AccessWriter, TextKeepsEveryCharacterCompressedOrNot)
                          "\x12\x00\x06\x00\x06\x00\x02\x00\x07"s),
               std::string::npos);
     EXPECT_NE(small.find("\x03\x00\x3C\x3C\x3C\x3C\x06\x00\x06\x00\x06\x00\x02\x00\x01"s), std::string::npos);
+    // The same in Access 97, whose row keeps its count, offsets and their count in a byte each.
+    const std::string jet3 = AccessFileImage({e}, nullptr, In(AccessVersion::Access97));
+    EXPECT_NE(jet3.find("\x03\x5A\x5A\x5A\x5A"
+                        "\x00\x00\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00"
+                        "\x11\x05\x05\x02\x07"s),
+              std::string::npos);
+    EXPECT_NE(jet3.find("\x03\x3C\x3C\x3C\x3C\x05\x05\x05\x02\x01"s), std::string::npos);
 }
 
 TEST(AccessWriter, LongMemosAndOleValuesComeBackWhole)
@@ -365,8 +377,13 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         const char* what;
         std::vector<AccessTable> tables;
         const char* message;
+        AccessVersion version = AccessVersion::Access2000;
     };
     const std::vector<AccessColumn> one = {{"v", AccessType::Long}};
+    AccessTable added{"T", {{"a", AccessType::Long}, {"b", AccessType::Long}, {"c", AccessType::Long}}, {{I(1)}}};
+    added.addedColumns = 1;
+    AccessTable layouts{"T", one, {{I(1)}}};
+    layouts.rowLayouts = {AccessRowLayout::Normal, AccessRowLayout::Deleted};
     const std::vector<Case> cases = {
         {"a Byte of 256", {{"T", {{"v", AccessType::Byte}}, {{I(256)}}}}, "out of range for a Byte column"},
         {"a negative Byte", {{"T", {{"v", AccessType::Byte}}, {{I(-1)}}}}, "out of range"},
@@ -389,12 +406,27 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         {"two columns of one name", {{"T", {{"a", AccessType::Long}, {"A", AccessType::Text}}, {}}}, "two columns"},
         {"no columns", {{"T", {}, {}}}, "1 to 255 columns"},
         {"an empty name", {{"", one, {}}}, "1 to 64 characters"},
+        {"a Decimal in Access 97", {{"T", {{"v", AccessType::Decimal}}, {}}}, "no Decimal", AccessVersion::Access97},
+        {"a Large Number before Access 2016", {{"T", {{"v", AccessType::BigInt}}, {}}}, "Access 2016",
+         AccessVersion::Access2007},
+        {"a Decimal of precision 29", {{"T", {{"v", AccessType::Decimal, 255, 29, 0}}, {}}}, "precision of 1 to 28"},
+        {"a Decimal past its precision", {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1234.5"}}}}},
+         "more than the column's 5 digits"},
+        {"a Decimal past its scale", {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1.234"}}}}},
+         "more than the column's 2 digits after"},
+        {"a Decimal that is no number", {{"T", {{"v", AccessType::Decimal}}, {{AccessDecimal{"1e5"}}}}}, "not a decimal"},
+        {"a GUID without its dashes", {{"T", {{"v", AccessType::Guid}}, {{AccessGuid{"{6F9619FF8B86D011B42D00C04FC964FF}"}}}}},
+         "not a GUID"},
+        {"a Binary past its length", {{"T", {{"v", AccessType::Binary, 2}}, {{AccessBytes{"abc"}}}}}, "2 bytes"},
+        {"a Single out of range", {{"T", {{"v", AccessType::Single}}, {{1e39}}}}, "out of range for a Single"},
+        {"a row shorter than the added columns allow", {added}, "1 values for 3"},
+        {"more row layouts than rows", {layouts}, "more row layouts than rows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string message;
         try {
-            AccessFileImage(c.tables);
+            AccessFileImage(c.tables, nullptr, In(c.version));
         } catch (const AccessWriterError& e) {
             message = e.what();
         }
