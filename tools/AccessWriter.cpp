@@ -1061,10 +1061,14 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
                        {"Type", AccessType::Integer},
                        {"Flags", AccessType::Long},
                        {"LvProp", AccessType::Ole}};
-    for (const Written& w : written)
+    for (const Written& w : written) {
         catalog.rows.push_back(
             {std::int64_t{w.where.definitionPage}, w.table->name, std::int64_t{1}, std::int64_t{0}, {}});
-    Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size()};
+        catalog.rowLayouts.push_back(w.table->catalogLayout);
+    }
+    const auto dropped = static_cast<std::size_t>(std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(),
+                                                             AccessRowLayout::Deleted));
+    Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size() - dropped};
     cat.where.definitionPage = kCatalogPage;
     Context catalogContext{f, options, image, &cat.where};
     WriteRows(catalog, cat.plan, kCatalogPage, catalogContext, cat.where);

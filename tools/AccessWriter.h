@@ -113,6 +113,9 @@ struct AccessTable {
     // The last addedColumns columns were added after rows were written: a row may then hold
     // fewer values, down to columns.size() - addedColumns, and is stored with only those columns.
     std::size_t addedColumns = 0;
+    // How the table's own row in the catalog is stored: Deleted makes a table Access has
+    // dropped (its pages stay, readers do not list it); Overflow moves the row to a page of its own.
+    AccessRowLayout catalogLayout = AccessRowLayout::Normal;
 };
 
 class AccessWriterError : public std::runtime_error {

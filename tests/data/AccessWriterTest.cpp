@@ -892,3 +892,33 @@ TEST(AccessWriter, TheLayoutFindsThePlacesOfDamageRecipes)
         EXPECT_EQ(RunCommand("mdb-export -H moved.mdb Chain").text, "2,\"short\"\n");
     }
 }
+
+TEST(AccessWriter, TablesDroppedOrMovedInTheCatalog)
+{
+    // The catalog has the layouts of any table: a dropped table's row stays, flagged deleted; a
+    // row can live on an overflow page. A reader lists Kept, Moved and Last. mdb-tables 1.0, with
+    // the flags the other way round, lists the dropped table and the moved row's table last.
+    for (const Version& v : Versions()) {
+        SCOPED_TRACE(v.name);
+        AccessTable kept{"Kept", {{"n", AccessType::Long}}, {{I(1)}}};
+        AccessTable dropped{"Dropped", {{"n", AccessType::Long}}, {{I(2)}}};
+        dropped.catalogLayout = AccessRowLayout::Deleted;
+        AccessTable moved{"Moved", {{"n", AccessType::Long}}, {{I(3)}}};
+        moved.catalogLayout = AccessRowLayout::Overflow;
+        AccessTable last{"Last", {{"n", AccessType::Long}}, {{I(4)}}};
+        AccessFileLayout layout;
+        const std::string image = AccessFileImage({kept, dropped, moved, last}, &layout, In(v.version));
+        TempDir dir;
+        std::ofstream("catalog.mdb", std::ios::binary) << image;
+        EXPECT_EQ(RunCommand("mdb-tables -1 catalog.mdb").text, "Kept\nDropped\nLast\nMoved\n");
+        EXPECT_EQ(MdbExportRows(fs::current_path() / "catalog.mdb", "Moved"), MdbRows{{"3"}});
+        ASSERT_EQ(layout.catalog.dataPages.size(), 1u);
+        ASSERT_EQ(layout.catalog.overflowPages.size(), 1u);
+        EXPECT_EQ(PageWord(image, layout.pageSize, 2, layout.definitionRowCount, 4), 3u) << "the catalog's rows";
+        std::vector<std::uint32_t> flags;
+        for (std::size_t r = 0; r < 4; ++r)
+            flags.push_back(PageWord(image, layout.pageSize, layout.catalog.dataPages[0], layout.dataRowCount + 2 + 2 * r, 2) &
+                            0xE000);
+        EXPECT_EQ(flags, (std::vector<std::uint32_t>{0, 0x8000, 0x4000, 0}));
+    }
+}
