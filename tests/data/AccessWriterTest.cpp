@@ -342,32 +342,39 @@ TEST(AccessWriter, SeveralTablesEachWithItsOwnRowsAndTypes)
 TEST(AccessWriter, LargeTablesSpanManyDataPages)
 {
     // 5,000 short rows fill dozens of pages; 12,000 rows of 200 characters fill more pages than
-    // an inline usage map covers (512), so the table's map points to map pages.
+    // an inline usage map covers (512), so the table's map points to map pages (Jet 3's cover
+    // fewer pages each, being half the size).
     struct Case {
         std::size_t rows;
         std::size_t width;
         std::size_t minPages;
     };
-    for (const Case& c : {Case{5000, 5, 20}, Case{12000, 200, 520}}) {
-        SCOPED_TRACE(std::to_string(c.rows) + " rows");
-        AccessTable t{"Big", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}}, {}};
-        auto text = [&](std::size_t i) {
-            std::string s = std::to_string(i * 7919 % 100000);
-            return std::string(c.width - std::min(c.width, s.size()), '0') + s;
-        };
-        for (std::size_t i = 0; i < c.rows; ++i)
-            t.rows.push_back({I(static_cast<std::int64_t>(i)), S(text(i))});
-        AccessTable after{"After", {{"n", AccessType::Long}}, {{I(42)}}};
-        TempDir dir;
-        const fs::path file = Write("big.mdb", {t, after});
-        EXPECT_GE(fs::file_size(file) / 4096, c.minPages);
-        const MdbRows got = MdbExportRows(file, "Big");
-        ASSERT_EQ(got.size(), c.rows);
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < c.rows; ++i)
-            wrong += got[i] != std::vector<std::string>{std::to_string(i), text(i)};
-        EXPECT_EQ(wrong, 0u);
-        EXPECT_EQ(MdbExportRows(file, "After"), MdbRows{{"42"}});
+    for (AccessVersion version : {AccessVersion::Access2000, AccessVersion::Access97}) {
+        for (const Case& c : {Case{5000, 5, 20}, Case{12000, 200, 520}}) {
+            SCOPED_TRACE(std::to_string(c.rows) + " rows, version " + std::to_string(static_cast<int>(version)));
+            AccessTable t{"Big", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}}, {}};
+            auto text = [&](std::size_t i) {
+                std::string s = std::to_string(i * 7919 % 100000);
+                return std::string(c.width - std::min(c.width, s.size()), '0') + s;
+            };
+            for (std::size_t i = 0; i < c.rows; ++i)
+                t.rows.push_back({I(static_cast<std::int64_t>(i)), S(text(i))});
+            AccessTable after{"After", {{"n", AccessType::Long}}, {{I(42)}}};
+            AccessFileLayout layout;
+            const std::string image = AccessFileImage({t, after}, &layout, In(version));
+            TempDir dir;
+            const fs::path file = fs::current_path() / "big.mdb";
+            std::ofstream(file, std::ios::binary) << image;
+            EXPECT_GE(layout.tables.at(0).dataPages.size(), c.minPages);
+            EXPECT_EQ(layout.mapPages.empty(), c.rows < 10000);
+            const MdbRows got = MdbExportRows(file, "Big");
+            ASSERT_EQ(got.size(), c.rows);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < c.rows; ++i)
+                wrong += got[i] != std::vector<std::string>{std::to_string(i), text(i)};
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(MdbExportRows(file, "After"), MdbRows{{"42"}});
+        }
     }
 }
 
