@@ -371,6 +371,7 @@ const char* TypeName(AccessType t)
     case AccessType::Guid: return "Replication ID";
     case AccessType::BigInt: return "Large Number";
     case AccessType::Binary: return "Binary";
+    case AccessType::Raw: return "raw";
     }
     return "?";
 }
@@ -422,6 +423,16 @@ TablePlan Plan(const Format& f, const AccessTable& t)
             break;
         case AccessType::Ole: cp.typeCode = 0x0B; break;
         case AccessType::Memo: cp.typeCode = 0x0C; break;
+        case AccessType::Raw:
+            if (c.rawType < 0 || c.rawType > 255 || c.textLength < 1 || c.textLength > 255)
+                throw AccessWriterError(what + ": a raw column has a type code of 0 to 255 and 1 to 255 bytes");
+            if (c.rawFixed) {
+                fixed(static_cast<std::uint8_t>(c.rawType), static_cast<std::uint16_t>(c.textLength));
+            } else {
+                cp.typeCode = static_cast<std::uint8_t>(c.rawType);
+                cp.length = static_cast<std::uint16_t>(c.textLength);
+            }
+            break;
         }
         if (cp.fixed) {
             cp.fixedOffset = p.fixedSize;
@@ -653,6 +664,12 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         if (bytes.size() > static_cast<std::size_t>(c.column.textLength))
             throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
                                     " bytes");
+        break;
+    case AccessType::Raw:
+        bytes = need(static_cast<AccessBytes*>(nullptr)).bytes;
+        if (c.fixed ? bytes.size() != c.fixedSize : bytes.size() > c.length)
+            throw AccessWriterError(what + ": " + std::to_string(bytes.size()) + " bytes for a raw column of " +
+                                    std::to_string(c.column.textLength));
         break;
     case AccessType::Decimal:
         bytes = DecimalBytes(need(static_cast<AccessDecimal*>(nullptr)).text, c.column.precision, c.column.scale, what);

@@ -43,6 +43,11 @@ enum class AccessType {
     Guid,     // Replication ID: 16 bytes
     BigInt,   // Large Number: 64-bit signed (Access 2016 files only)
     Binary,   // up to 255 bytes
+    // Any other type code (AccessColumn::rawType), its values given as bytes and stored as they
+    // are, for the tests of readers meeting types they do not decode: attachments and multi-value
+    // fields are columns of type 0x12 holding a 4-byte id; newer ACE files add 0x14 (Date/Time
+    // Extended).
+    Raw,
 };
 
 struct AccessDate {
@@ -77,7 +82,7 @@ struct AccessGuid {
 
 // A cell: NULL (monostate), a whole number (Byte, Integer, Long, BigInt), a double (Single,
 // Double), a Yes/No, UTF-8 text (Text, Memo), a date or day number, an amount of money, bytes
-// (Ole, Binary), a decimal or a GUID.
+// (Ole, Binary, Raw), a decimal or a GUID.
 using AccessValue = std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate,
                                  AccessCurrency, AccessBytes, AccessDays, AccessDecimal, AccessGuid>;
 
@@ -90,6 +95,10 @@ struct AccessColumn {
     // A dropped column: the rows still hold its values (give them as for any column), the table's
     // definition no longer names it. Readers show the rows without it.
     bool dropped = false;
+    // Raw: the type code, and whether its values are fixed-length (textLength bytes, 1 to 255)
+    // or variable (up to textLength bytes).
+    int rawType = 0x12;
+    bool rawFixed = true;
 };
 
 // How a row is stored.

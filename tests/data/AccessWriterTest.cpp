@@ -929,3 +929,24 @@ TEST(AccessWriter, TablesDroppedOrMovedInTheCatalog)
         EXPECT_EQ(flags, (std::vector<std::uint32_t>{0, 0x8000, 0x4000, 0}));
     }
 }
+
+TEST(AccessWriter, ColumnsOfTypesReadersDoNotDecode)
+{
+    // Attachments and multi-value fields are columns of type 0x12 holding a 4-byte id (mdbtools
+    // shows the id); Date/Time Extended is type 0x14, which mdbtools 1.0 does not know (it shows
+    // NULL and warns). The writer stores such values as given.
+    using std::string_literals::operator""s;
+    AccessTable t{"Odd",
+                  {{"n", AccessType::Long},
+                   {"attachments", AccessType::Raw, 4, 18, 0, false, 0x12, true},
+                   {"stamp", AccessType::Raw, 42, 18, 0, false, 0x14, true}},
+                  {{I(1), AccessBytes{"\x2A\0\0\0"s}, AccessBytes{std::string(42, '7')}},
+                   {I(2), Null(), Null()}}};
+    TempDir dir;
+    const fs::path file = Write("odd.mdb", {t}, In(AccessVersion::Access2016));
+    std::string warnings;
+    EXPECT_EQ(MdbExportRows(file, "Odd", &warnings), (MdbRows{{"1", "42", kMdbNull}, {"2", kMdbNull, kMdbNull}}));
+    EXPECT_NE(warnings.find("unsupported data type 20"), std::string::npos) << warnings;
+    EXPECT_NE(FileBytes(file).find(std::string(42, '7')), std::string::npos);
+    EXPECT_THROW(AccessFileImage({{"T", {{"r", AccessType::Raw, 4}}, {{AccessBytes{"abc"}}}}}), AccessWriterError);
+}
