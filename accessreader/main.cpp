@@ -1,5 +1,5 @@
 // gridloader-access-reader: reads a Microsoft Access file with mdbtools' library and writes one
-// table's columns and rows to standard output in the stream that data/AccessStream.h describes, or,
+// table's columns and rows to standard output in the stream that data/access/AccessStream.h describes, or,
 // when the file has no such table, the names of the tables it has. The program runs it as a
 // guarded child process, since the library is not safe on damaged files.
 //
@@ -8,7 +8,7 @@
 // Values are decoded from the row itself, not through the library's locale-formatted strings:
 // integers stay integers, currency is exact decimal text, dates are ISO 8601 text, Yes/No is -1/0,
 // text and memo are UTF-8, OLE and binary are blobs, and NULL stays NULL.
-#include "data/AccessStream.h"
+#include "data/access/AccessStream.h"
 
 #include <glib.h> // before mdbtools.h, which uses glib's types without including them in C++
 

@@ -4,8 +4,8 @@
 
 #include "app/ComInitialization.h"
 #include "app/FatalError.h"
-#include "data/AsyncFetch.h"
-#include "data/MemoryCap.h"
+#include "data/fetch/AsyncFetch.h"
+#include "data/engine/MemoryCap.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
 

@@ -1,6 +1,6 @@
 // store_bench: the client-side store's appends alone, without the engine: rows shaped like the
 // row query's (most columns repeat the previous row's value, a few change every row).
-#include "data/ColumnStore.h"
+#include "data/store/ColumnStore.h"
 
 #include <benchmark/benchmark.h>
 

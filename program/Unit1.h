@@ -3,12 +3,12 @@
 // definition, Unit1.dfm.
 #pragma once
 
-#include "data/ADOCommand.h"
-#include "data/ADOConnection.h"
-#include "data/ADOQuery.h"
-#include "data/DataSource.h"
+#include "data/components/ADOCommand.h"
+#include "data/components/ADOConnection.h"
+#include "data/components/ADOQuery.h"
+#include "data/components/DataSource.h"
 #include "ui/Button.h"
-#include "ui/DataGrid.h"
+#include "ui/grid/DataGrid.h"
 #include "ui/Form.h"
 #include "ui/Panel.h"
 #include "ui/ProgressBar.h"

@@ -2,12 +2,12 @@
 #include "ui/ComponentClasses.h"
 
 #include "core/ComponentRegistry.h"
-#include "data/ADOCommand.h"
-#include "data/ADOConnection.h"
-#include "data/ADOQuery.h"
-#include "data/DataSource.h"
+#include "data/components/ADOCommand.h"
+#include "data/components/ADOConnection.h"
+#include "data/components/ADOQuery.h"
+#include "data/components/DataSource.h"
 #include "ui/Button.h"
-#include "ui/DataGrid.h"
+#include "ui/grid/DataGrid.h"
 #include "ui/Panel.h"
 #include "ui/ProgressBar.h"
 

@@ -3,12 +3,12 @@
 
 #include "bench/fetch/Measure.h"
 #include "core/MainThreadQueue.h"
-#include "data/Recordset.h"
-#include "data/AsyncFetch.h"
-#include "data/CustomADODataSet.h"
-#include "data/Database.h"
-#include "data/MemoryCap.h"
-#include "data/Statement.h"
+#include "data/components/Recordset.h"
+#include "data/fetch/AsyncFetch.h"
+#include "data/components/CustomADODataSet.h"
+#include "data/engine/Database.h"
+#include "data/engine/MemoryCap.h"
+#include "data/engine/Statement.h"
 #include "tests/support/ProgramTexts.h"
 
 #include <sqlite3.h>

@@ -3,11 +3,11 @@
 
 #include "app/RunTime.h"
 #include "bench/fetch/Measure.h"
-#include "data/ADOQuery.h"
-#include "data/MemoryCap.h"
+#include "data/components/ADOQuery.h"
+#include "data/engine/MemoryCap.h"
 #include "program/Unit1.h"
 #include "ui/Application.h"
-#include "ui/DataGrid.h"
+#include "ui/grid/DataGrid.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -33,8 +33,8 @@
 #include "bench/fetch/DataPart.h"
 #include "bench/fetch/Figures.h"
 #include "bench/fetch/WindowPart.h"
-#include "data/AccessReader.h"
-#include "data/MemoryCap.h"
+#include "data/access/AccessReader.h"
+#include "data/engine/MemoryCap.h"
 #include "tools/AccessWriter.h"
 #include "tools/SampleDb.h"
 

@@ -2,9 +2,9 @@
 // Every value comes back as the table holds it; the cube is the SQLite file's cube; only the tables
 // a statement reads are copied; the file is never changed; damaged files, a crashing, hanging or
 // babbling reader and a missing reader each end in a message that names the file.
-#include "data/AccessReader.h"
-#include "data/AccessStream.h"
-#include "data/DatabaseFileCheck.h"
+#include "data/access/AccessReader.h"
+#include "data/access/AccessStream.h"
+#include "data/engine/DatabaseFileCheck.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"

@@ -1,6 +1,6 @@
 // The guarded child process: its output, how it ended (exit, signal, time-out, too much output,
 // cancel, not started) and the limits it runs under, with small shell children.
-#include "data/ChildProcess.h"
+#include "data/access/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

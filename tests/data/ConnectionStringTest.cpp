@@ -1,5 +1,5 @@
 // The connection-string reader.
-#include "data/ConnectionString.h"
+#include "data/engine/ConnectionString.h"
 #include "tests/support/DataTestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Opening db1.mdb: where it is looked for, and each way the open can fail.
 #include "core/ExceptionHandOver.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>

@@ -4,7 +4,7 @@
 // the largest value a fetch reads, named by its column when passed.
 #include "tests/support/DataTestSupport.h"
 
-#include "data/MemoryCap.h"
+#include "data/engine/MemoryCap.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 // mid(text, start, length) as the engine runs it.
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>

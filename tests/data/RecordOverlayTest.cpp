@@ -1,7 +1,7 @@
 // The client-side copy's changes: the overlay that maps records to store rows and inserted records
 // (checked against a plain list), and the row query's editing, inserting and deleting on top of
 // it, before, during and after a fetch.
-#include "data/RecordOverlay.h"
+#include "data/store/RecordOverlay.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <random>

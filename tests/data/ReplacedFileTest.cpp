@@ -1,6 +1,6 @@
 // The count and the rows come from one file: a query's fetch reads the file the connection holds,
 // and a file put in its place after the connection opened it is reported, never read.
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "tests/support/DataTestSupport.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The connection string and the two statement texts, byte for byte, as program/Unit1.dfm stores them.
-#include "data/ConnectionString.h"
+#include "data/engine/ConnectionString.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <regex>

@@ -1,6 +1,6 @@
 // The client-side store: codes that widen, plain columns, values of every kind, the memory limit,
 // and a reader that runs beside the writer.
-#include "data/ColumnStore.h"
+#include "data/store/ColumnStore.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <cmath>

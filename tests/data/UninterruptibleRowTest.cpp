@@ -3,7 +3,7 @@
 // the engine is still inside the row, and nothing of the closed fetch arrives afterwards.
 #include "tests/support/DataTestSupport.h"
 
-#include "data/AsyncFetch.h"
+#include "data/fetch/AsyncFetch.h"
 
 #include <sqlite3.h>
 

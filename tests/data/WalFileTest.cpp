@@ -1,7 +1,7 @@
 // A database file in write-ahead-log mode: read with every committed change, and nothing created
 // beside it (nor beside the file a link leads to), in a folder that may be written or not.
-#include "data/Database.h"
-#include "data/Statement.h"
+#include "data/engine/Database.h"
+#include "data/engine/Statement.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>

@@ -5,12 +5,12 @@
 
 #include "tests/support/TestSupport.h"
 
-#include "data/ADOCommand.h"
-#include "data/ADOConnection.h"
-#include "data/ADOQuery.h"
-#include "data/DataLink.h"
-#include "data/DataSource.h"
-#include "data/JetProvider.h"
+#include "data/components/ADOCommand.h"
+#include "data/components/ADOConnection.h"
+#include "data/components/ADOQuery.h"
+#include "data/components/DataLink.h"
+#include "data/components/DataSource.h"
+#include "data/engine/JetProvider.h"
 #include "core/MainThreadQueue.h"
 #include "core/Errors.h"
 

@@ -2,8 +2,8 @@
 // dataset, the indicator, and no work per row however many rows there are.
 #include "core/ComponentRegistry.h"
 #include "ui/Application.h"
-#include "ui/CellText.h"
-#include "ui/DataGrid.h"
+#include "ui/grid/CellText.h"
+#include "ui/grid/DataGrid.h"
 #include "ui/DefinitionReader.h"
 #include "gridview/GridView.h"
 #include "ui/Form.h"

@@ -1,7 +1,7 @@
 // The window definition: its text forms, and how the reader builds a form from it.
 #include "core/ComponentRegistry.h"
 #include "ui/Application.h"
-#include "ui/DataGrid.h"
+#include "ui/grid/DataGrid.h"
 #include "ui/DefinitionReader.h"
 #include "ui/Panel.h"
 #include "ui/Form.h"

@@ -1,8 +1,8 @@
 // A person presses "Open" as often as they like while rows arrive: every press starts over, only
 // the last fetch announces its end, the window keeps every row of it, and db1.mdb never changes.
 #include "ui/Application.h"
-#include "ui/CellText.h"
-#include "ui/DataGrid.h"
+#include "ui/grid/CellText.h"
+#include "ui/grid/DataGrid.h"
 #include "tests/support/UiTestSupport.h"
 #include "program/Unit1.h"
 

@@ -1,0 +1,170 @@
+// The in-memory copy of an Access file: the registry that hands every connection to the same file
+// the same copy, and the import of one table (its columns with the matching SQLite affinity, its
+// rows in one transaction).
+#include "data/access/AccessCopy.h"
+
+#include "core/Errors.h"
+#include "data/access/AccessReader.h"
+#include "data/LayerMessage.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cctype>
+#include <map>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<AccessCopy>> registry;
+std::atomic<unsigned> copies{0};
+
+std::string Folded(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Quoted(const std::string& name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        q += c;
+        if (c == '"')
+            q += '"';
+    }
+    return q + "\"";
+}
+
+const char* Declared(char affinity)
+{
+    switch (affinity) {
+    case 'I':
+        return "INTEGER";
+    case 'R':
+        return "REAL";
+    case 'B':
+        return "BLOB";
+    default:
+        return "TEXT";
+    }
+}
+
+// The file as it is now: a changed or replaced file is a different key.
+std::string Key(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return path;
+    return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+           std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path)
+{
+    const std::string key = Key(path);
+    std::lock_guard lock(registryMutex);
+    for (auto it = registry.begin(); it != registry.end();) {
+        if (it->second.expired())
+            it = registry.erase(it);
+        else
+            ++it;
+    }
+    if (auto found = registry[key].lock())
+        return found;
+
+    std::shared_ptr<AccessCopy> copy(new AccessCopy);
+    copy->path_ = path;
+    copy->uri_ = "file:/gridloader-access-" + std::to_string(copies.fetch_add(1) + 1) + "?vfs=memdb";
+    int rc = sqlite3_open_v2(copy->uri_.c_str(), &copy->writer_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK)
+        ThrowLayerError("The Access database file " + QuotedPath(path) +
+                        " cannot be opened: its in-memory copy cannot be made (" +
+                        (copy->writer_ ? sqlite3_errmsg(copy->writer_) : "out of memory") + ")");
+    // The readers wait for an import in progress as for any lock.
+    sqlite3_busy_timeout(copy->writer_, 30000);
+    registry[key] = copy;
+    return copy;
+}
+
+AccessCopy::~AccessCopy()
+{
+    if (writer_)
+        sqlite3_close_v2(writer_);
+}
+
+bool AccessCopy::Import(const std::string& name, const std::atomic<bool>* cancel)
+{
+    std::lock_guard lock(mutex_);
+    const std::string folded = Folded(name);
+    if (imported_.count(folded))
+        return false;
+    AccessTableRows table = AccessReader(path_, cancel).ReadTable(name);
+    auto fail = [&](const char* step) {
+        std::string what = sqlite3_errmsg(writer_);
+        sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_errcode(writer_) == SQLITE_NOMEM || what == "out of memory")
+            throw EOleException("out of memory");
+        ThrowLayerError("The table " + table.name + " of the Access database file " + QuotedPath(path_) +
+                        " could not be copied (" + step + ": " + what + ")");
+    };
+    // Under the name the statement used, so that a name that differs only in case is found as well;
+    // its columns keep the file's names.
+    std::string create = "CREATE TABLE " + Quoted(name) + " (";
+    std::string insert = "INSERT INTO " + Quoted(name) + " VALUES (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        create += (i ? ", " : "") + Quoted(table.columns[i].name) + " " + Declared(table.columns[i].affinity);
+        insert += i ? ", ?" : "?";
+    }
+    create += ")";
+    insert += ")";
+    if (sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("begin");
+    if (sqlite3_exec(writer_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("create");
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(writer_, insert.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        fail("insert");
+    const std::size_t n = table.columns.size();
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        for (std::size_t c = 0; c < n; ++c) {
+            const Variant& v = table.cells[row * n + c];
+            const int at = static_cast<int>(c) + 1;
+            switch (v.type()) {
+            case Variant::Type::Int64:
+                sqlite3_bind_int64(stmt, at, v.IntValue());
+                break;
+            case Variant::Type::Double:
+                sqlite3_bind_double(stmt, at, v.DoubleValue());
+                break;
+            case Variant::Type::Text:
+                sqlite3_bind_text(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+                break;
+            case Variant::Type::Blob:
+                sqlite3_bind_blob(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+                break;
+            default:
+                sqlite3_bind_null(stmt, at);
+                break;
+            }
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            sqlite3_finalize(stmt);
+            fail("insert");
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail("commit");
+    imported_.insert(folded);
+    return true;
+}

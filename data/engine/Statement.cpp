@@ -1,0 +1,122 @@
+// A prepared SQLite statement: one statement only, distinct result-column names, steps and values.
+#include "data/engine/Statement.h"
+
+#include "core/Errors.h"
+#include "data/engine/Database.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Whether what follows a statement is only blanks, ";" and comments.
+bool OnlyBlanksAndComments(const char* p)
+{
+    while (*p) {
+        if (IsSpace(*p) || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end)
+                return true; // an unclosed comment runs to the end
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Statement::Statement(Database& db, const std::string& sql) : db_(db)
+{
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
+    // An Access file's tables are copied as statements first name them: one at a time.
+    while (rc == SQLITE_ERROR && db.ImportMissingTable())
+        rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
+    if (rc != SQLITE_OK)
+        db.Fail(rc);
+    if (!stmt_)
+        throw EOleException("The command text holds no statement");
+    if (tail && !OnlyBlanksAndComments(tail)) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw EOleException("The command text holds more than one statement");
+    }
+    // Distinct names: a repeated one gets " (2)", " (3)", ...
+    std::set<std::string> seen;
+    const int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) {
+        const char* raw = sqlite3_column_name(stmt_, i);
+        std::string name = raw ? raw : "column " + std::to_string(i + 1);
+        std::string unique = name;
+        for (int k = 2; seen.count(unique); ++k)
+            unique = name + " (" + std::to_string(k) + ")";
+        seen.insert(unique);
+        names_.push_back(std::move(unique));
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+bool Statement::Step()
+{
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    db_.Fail(rc);
+}
+
+void Statement::FailIfOutOfMemory() const
+{
+    if (sqlite3_errcode(db_.Handle()) == SQLITE_NOMEM)
+        db_.Fail(SQLITE_NOMEM);
+}
+
+Variant Statement::Column(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return Variant::Int64(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT:
+        return Variant::Double(sqlite3_column_double(stmt_, i));
+    // A null pointer for a text or a blob: the engine ran out of memory converting or copying the
+    // value (its error code says so), or the value is an empty blob.
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        if (!p) {
+            FailIfOutOfMemory();
+            return Variant::Text({});
+        }
+        return Variant::Text(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        if (!p) {
+            FailIfOutOfMemory();
+            return Variant::Blob({});
+        }
+        return Variant::Blob(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
+    }
+    default:
+        return Variant::Null();
+    }
+}
