@@ -371,6 +371,7 @@ const char* TypeName(AccessType t)
     case AccessType::Guid: return "Replication ID";
     case AccessType::BigInt: return "Large Number";
     case AccessType::Binary: return "Binary";
+    case AccessType::Raw: return "raw";
     }
     return "?";
 }
@@ -422,6 +423,16 @@ TablePlan Plan(const Format& f, const AccessTable& t)
             break;
         case AccessType::Ole: cp.typeCode = 0x0B; break;
         case AccessType::Memo: cp.typeCode = 0x0C; break;
+        case AccessType::Raw:
+            if (c.rawType < 0 || c.rawType > 255 || c.textLength < 1 || c.textLength > 255)
+                throw AccessWriterError(what + ": a raw column has a type code of 0 to 255 and 1 to 255 bytes");
+            if (c.rawFixed) {
+                fixed(static_cast<std::uint8_t>(c.rawType), static_cast<std::uint16_t>(c.textLength));
+            } else {
+                cp.typeCode = static_cast<std::uint8_t>(c.rawType);
+                cp.length = static_cast<std::uint16_t>(c.textLength);
+            }
+            break;
         }
         if (cp.fixed) {
             cp.fixedOffset = p.fixedSize;
@@ -557,6 +568,41 @@ struct EncodedValue {
     bool present = true;
 };
 
+// A Byte, Integer or Long in its 1, 2 or 4 bytes; refuses a number out of the type's range.
+std::string WholeNumberBytes(const ColumnPlan& c, std::int64_t x, const std::string& what)
+{
+    const AccessType t = c.column.type;
+    const std::int64_t lo = t == AccessType::Byte ? 0 : t == AccessType::Integer ? -32768 : INT32_MIN;
+    const std::int64_t hi = t == AccessType::Byte ? 255 : t == AccessType::Integer ? 32767 : INT32_MAX;
+    if (x < lo || x > hi)
+        throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " + TypeName(t) + " column");
+    std::string bytes;
+    Add32(bytes, static_cast<std::uint32_t>(x));
+    bytes.resize(c.fixedSize);
+    return bytes;
+}
+
+// A Single (4 bytes) or a Double or Date/Time (8 bytes), IEEE; refuses infinities and NaN.
+std::string FloatBytes(bool single, double d, const std::string& what)
+{
+    if (!std::isfinite(d))
+        throw AccessWriterError(what + ": Access stores no infinity and no NaN");
+    std::string bytes;
+    if (single) {
+        const auto s = static_cast<float>(d);
+        if (!std::isfinite(s))
+            throw AccessWriterError(what + ": out of range for a Single column");
+        std::uint32_t raw;
+        std::memcpy(&raw, &s, sizeof raw);
+        Add32(bytes, raw);
+    } else {
+        std::uint64_t raw;
+        std::memcpy(&raw, &d, sizeof raw);
+        Add64(bytes, raw);
+    }
+    return bytes;
+}
+
 EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
 {
     auto wrong = [&]() { return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column"); };
@@ -579,17 +625,9 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         break;
     case AccessType::Byte:
     case AccessType::Integer:
-    case AccessType::Long: {
-        const std::int64_t x = need(static_cast<std::int64_t*>(nullptr));
-        const std::int64_t lo = c.column.type == AccessType::Byte ? 0 : c.column.type == AccessType::Integer ? -32768 : INT32_MIN;
-        const std::int64_t hi = c.column.type == AccessType::Byte ? 255 : c.column.type == AccessType::Integer ? 32767 : INT32_MAX;
-        if (x < lo || x > hi)
-            throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " +
-                                    TypeName(c.column.type) + " column");
-        Add32(bytes, static_cast<std::uint32_t>(x));
-        bytes.resize(c.fixedSize);
+    case AccessType::Long:
+        bytes = WholeNumberBytes(c, need(static_cast<std::int64_t*>(nullptr)), what);
         break;
-    }
     case AccessType::BigInt:
         Add64(bytes, static_cast<std::uint64_t>(need(static_cast<std::int64_t*>(nullptr))));
         break;
@@ -597,38 +635,15 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         Add64(bytes, static_cast<std::uint64_t>(need(static_cast<AccessCurrency*>(nullptr)).tenThousandths));
         break;
     case AccessType::Single:
-    case AccessType::Double: {
-        const double d = need(static_cast<double*>(nullptr));
-        if (!std::isfinite(d))
-            throw AccessWriterError(what + ": Access stores no infinity and no NaN");
-        if (c.column.type == AccessType::Single) {
-            const auto s = static_cast<float>(d);
-            if (!std::isfinite(s))
-                throw AccessWriterError(what + ": out of range for a Single column");
-            std::uint32_t raw;
-            std::memcpy(&raw, &s, sizeof raw);
-            Add32(bytes, raw);
-        } else {
-            std::uint64_t raw;
-            std::memcpy(&raw, &d, sizeof raw);
-            Add64(bytes, raw);
-        }
+    case AccessType::Double:
+        bytes = FloatBytes(c.column.type == AccessType::Single, need(static_cast<double*>(nullptr)), what);
         break;
-    }
-    case AccessType::DateTime: {
-        double d = 0;
-        if (std::holds_alternative<AccessDays>(v)) {
-            d = std::get<AccessDays>(v).days;
-            if (!std::isfinite(d))
-                throw AccessWriterError(what + ": Access stores no infinity and no NaN");
-        } else {
-            d = JetDate(need(static_cast<AccessDate*>(nullptr)), what);
-        }
-        std::uint64_t raw;
-        std::memcpy(&raw, &d, sizeof raw);
-        Add64(bytes, raw);
+    case AccessType::DateTime:
+        bytes = FloatBytes(false,
+                           std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
+                                                                 : JetDate(need(static_cast<AccessDate*>(nullptr)), what),
+                           what);
         break;
-    }
     case AccessType::Text: {
         const StoredText s = EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what);
         if (s.characters > static_cast<std::size_t>(c.column.textLength))
@@ -649,6 +664,12 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         if (bytes.size() > static_cast<std::size_t>(c.column.textLength))
             throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
                                     " bytes");
+        break;
+    case AccessType::Raw:
+        bytes = need(static_cast<AccessBytes*>(nullptr)).bytes;
+        if (c.fixed ? bytes.size() != c.fixedSize : bytes.size() > c.length)
+            throw AccessWriterError(what + ": " + std::to_string(bytes.size()) + " bytes for a raw column of " +
+                                    std::to_string(c.column.textLength));
         break;
     case AccessType::Decimal:
         bytes = DecimalBytes(need(static_cast<AccessDecimal*>(nullptr)).text, c.column.precision, c.column.scale, what);
@@ -1057,10 +1078,14 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
                        {"Type", AccessType::Integer},
                        {"Flags", AccessType::Long},
                        {"LvProp", AccessType::Ole}};
-    for (const Written& w : written)
+    for (const Written& w : written) {
         catalog.rows.push_back(
             {std::int64_t{w.where.definitionPage}, w.table->name, std::int64_t{1}, std::int64_t{0}, {}});
-    Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size()};
+        catalog.rowLayouts.push_back(w.table->catalogLayout);
+    }
+    const auto dropped = static_cast<std::size_t>(std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(),
+                                                             AccessRowLayout::Deleted));
+    Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size() - dropped};
     cat.where.definitionPage = kCatalogPage;
     Context catalogContext{f, options, image, &cat.where};
     WriteRows(catalog, cat.plan, kCatalogPage, catalogContext, cat.where);
@@ -1115,6 +1140,27 @@ void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& ta
     if (!out)
         throw AccessWriterError("cannot write " + path);
 }
+
+std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at)
+{
+    return static_cast<std::size_t>(page) * layout.pageSize + at;
+}
+
+std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row)
+{
+    return AccessFileOffset(layout, page, layout.dataRowCount + 2 + 2 * row);
+}
+
+std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
+                            std::size_t row)
+{
+    const std::size_t entry = AccessRowEntryOffset(layout, page, row);
+    if (entry + 2 > image.size())
+        throw AccessWriterError("no such row in the file");
+    return AccessFileOffset(layout, page, Get16(image, entry) & kRowOffsetMask);
+}
+
+std::string AccessRowPointer(std::uint32_t page, std::size_t row) { return Owner(RowPointer(page, row)); }
 
 std::string TruncatedCopy(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }
 

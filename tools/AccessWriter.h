@@ -43,6 +43,11 @@ enum class AccessType {
     Guid,     // Replication ID: 16 bytes
     BigInt,   // Large Number: 64-bit signed (Access 2016 files only)
     Binary,   // up to 255 bytes
+    // Any other type code (AccessColumn::rawType), its values given as bytes and stored as they
+    // are, for the tests of readers meeting types they do not decode: attachments and multi-value
+    // fields are columns of type 0x12 holding a 4-byte id; newer ACE files add 0x14 (Date/Time
+    // Extended).
+    Raw,
 };
 
 struct AccessDate {
@@ -77,7 +82,7 @@ struct AccessGuid {
 
 // A cell: NULL (monostate), a whole number (Byte, Integer, Long, BigInt), a double (Single,
 // Double), a Yes/No, UTF-8 text (Text, Memo), a date or day number, an amount of money, bytes
-// (Ole, Binary), a decimal or a GUID.
+// (Ole, Binary, Raw), a decimal or a GUID.
 using AccessValue = std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate,
                                  AccessCurrency, AccessBytes, AccessDays, AccessDecimal, AccessGuid>;
 
@@ -90,6 +95,10 @@ struct AccessColumn {
     // A dropped column: the rows still hold its values (give them as for any column), the table's
     // definition no longer names it. Readers show the rows without it.
     bool dropped = false;
+    // Raw: the type code, and whether its values are fixed-length (textLength bytes, 1 to 255)
+    // or variable (up to textLength bytes).
+    int rawType = 0x12;
+    bool rawFixed = true;
 };
 
 // How a row is stored.
@@ -113,6 +122,9 @@ struct AccessTable {
     // The last addedColumns columns were added after rows were written: a row may then hold
     // fewer values, down to columns.size() - addedColumns, and is stored with only those columns.
     std::size_t addedColumns = 0;
+    // How the table's own row in the catalog is stored: Deleted makes a table Access has
+    // dropped (its pages stay, readers do not list it); Overflow moves the row to a page of its own.
+    AccessRowLayout catalogLayout = AccessRowLayout::Normal;
 };
 
 class AccessWriterError : public std::runtime_error {
@@ -144,6 +156,16 @@ struct AccessFileLayout {
     // 0x8000 deleted, 0x4000 overflow pointer; the offset in the low 13 bits).
     std::size_t dataRowCount = 0;
 };
+
+// Places in a file written with that layout: byte `at` of page `page`; the 2-byte offset entry of
+// row `row` of a data or long-value page; the first byte of that row (its entry read from the
+// image, flags masked off). A long-value row of a chain starts with the pointer to the next.
+std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at = 0);
+std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row);
+std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
+                            std::size_t row);
+// A row pointer as the format stores it (4 bytes: the row number, then the page in three bytes).
+std::string AccessRowPointer(std::uint32_t page, std::size_t row);
 
 constexpr std::size_t kAccessPageSize = 4096; // Jet 4 and ACE
 constexpr std::size_t kAccess97PageSize = 2048;

@@ -223,27 +223,32 @@ TEST(AccessWriter, TextKeepsEveryCharacterCompressedOrNot)
         {std::string(255, 'x'), "\xFF\xFE" + std::string(255, 'x')},
         {std::string(100, 'y') + "語", "\xFF\xFE" + std::string(100, 'y') + "\0\x9E\x8A"s},
     };
-    AccessTable t{"Texts", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}, {"m", AccessType::Memo}}, {}};
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        t.rows.push_back({I(static_cast<std::int64_t>(i)), S(cases[i].text), S(cases[i].text)});
-    TempDir dir;
-    const fs::path file = Write("texts.mdb", {t});
-    const std::string image = FileBytes(file);
-    const MdbRows got = MdbExportRows(file, "Texts");
-    ASSERT_EQ(got.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].text.substr(0, 40));
-        EXPECT_EQ(got[i][0], std::to_string(i));
-        if (cases[i].mdbtoolsReadsIt) {
-            EXPECT_EQ(got[i][1], cases[i].text);
-            EXPECT_EQ(got[i][2], cases[i].text);
+    // Jet 4 and the ACE formats store text alike.
+    for (AccessVersion version : {AccessVersion::Access2000, AccessVersion::Access2007, AccessVersion::Access2016}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        AccessTable t{"Texts", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}, {"m", AccessType::Memo}}, {}};
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            t.rows.push_back({I(static_cast<std::int64_t>(i)), S(cases[i].text), S(cases[i].text)});
+        TempDir dir;
+        const fs::path file = Write("texts.mdb", {t}, In(version));
+        const std::string image = FileBytes(file);
+        const MdbRows got = MdbExportRows(file, "Texts");
+        ASSERT_EQ(got.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].text.substr(0, 40));
+            EXPECT_EQ(got[i][0], std::to_string(i));
+            if (cases[i].mdbtoolsReadsIt) {
+                EXPECT_EQ(got[i][1], cases[i].text);
+                EXPECT_EQ(got[i][2], cases[i].text);
+            }
+            EXPECT_NE(image.find(cases[i].stored), std::string::npos) << Hex(cases[i].stored);
         }
-        EXPECT_NE(image.find(cases[i].stored), std::string::npos) << Hex(cases[i].stored);
+        // The second reader: JSON escapes the new line and the quotes.
+        const CommandOutput json = RunCommand("mdb-json " + ShellQuoted(file.string()) + " Texts");
+        EXPECT_NE(json.text.find("\"s\":\"Zürich 東京 Tower\""), std::string::npos);
+        EXPECT_NE(json.text.find("\"s\":\"\\\"quoted\\\", with comma\\u000aand a new line\""), std::string::npos);
+
     }
-    // The second reader: JSON escapes the new line and the quotes.
-    const CommandOutput json = RunCommand("mdb-json " + ShellQuoted(file.string()) + " Texts");
-    EXPECT_NE(json.text.find("\"s\":\"Zürich 東京 Tower\""), std::string::npos);
-    EXPECT_NE(json.text.find("\"s\":\"\\\"quoted\\\", with comma\\u000aand a new line\""), std::string::npos);
 
     // mdbtools shows an empty text as it shows NULL, so the rows are checked as stored: an empty
     // text has no bytes and its bit in the null mask set, an empty memo is a header of length 0
@@ -257,6 +262,13 @@ TEST(AccessWriter, TextKeepsEveryCharacterCompressedOrNot)
                          "\x12\x00\x06\x00\x06\x00\x02\x00\x07"s),
               std::string::npos);
     EXPECT_NE(small.find("\x03\x00\x3C\x3C\x3C\x3C\x06\x00\x06\x00\x06\x00\x02\x00\x01"s), std::string::npos);
+    // The same in Access 97, whose row keeps its count, offsets and their count in a byte each.
+    const std::string jet3 = AccessFileImage({e}, nullptr, In(AccessVersion::Access97));
+    EXPECT_NE(jet3.find("\x03\x5A\x5A\x5A\x5A"
+                        "\x00\x00\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00"
+                        "\x11\x05\x05\x02\x07"s),
+              std::string::npos);
+    EXPECT_NE(jet3.find("\x03\x3C\x3C\x3C\x3C\x05\x05\x05\x02\x01"s), std::string::npos);
 }
 
 TEST(AccessWriter, LongMemosAndOleValuesComeBackWhole)
@@ -330,32 +342,39 @@ TEST(AccessWriter, SeveralTablesEachWithItsOwnRowsAndTypes)
 TEST(AccessWriter, LargeTablesSpanManyDataPages)
 {
     // 5,000 short rows fill dozens of pages; 12,000 rows of 200 characters fill more pages than
-    // an inline usage map covers (512), so the table's map points to map pages.
+    // an inline usage map covers (512), so the table's map points to map pages (Jet 3's cover
+    // fewer pages each, being half the size).
     struct Case {
         std::size_t rows;
         std::size_t width;
         std::size_t minPages;
     };
-    for (const Case& c : {Case{5000, 5, 20}, Case{12000, 200, 520}}) {
-        SCOPED_TRACE(std::to_string(c.rows) + " rows");
-        AccessTable t{"Big", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}}, {}};
-        auto text = [&](std::size_t i) {
-            std::string s = std::to_string(i * 7919 % 100000);
-            return std::string(c.width - std::min(c.width, s.size()), '0') + s;
-        };
-        for (std::size_t i = 0; i < c.rows; ++i)
-            t.rows.push_back({I(static_cast<std::int64_t>(i)), S(text(i))});
-        AccessTable after{"After", {{"n", AccessType::Long}}, {{I(42)}}};
-        TempDir dir;
-        const fs::path file = Write("big.mdb", {t, after});
-        EXPECT_GE(fs::file_size(file) / 4096, c.minPages);
-        const MdbRows got = MdbExportRows(file, "Big");
-        ASSERT_EQ(got.size(), c.rows);
-        std::size_t wrong = 0;
-        for (std::size_t i = 0; i < c.rows; ++i)
-            wrong += got[i] != std::vector<std::string>{std::to_string(i), text(i)};
-        EXPECT_EQ(wrong, 0u);
-        EXPECT_EQ(MdbExportRows(file, "After"), MdbRows{{"42"}});
+    for (AccessVersion version : {AccessVersion::Access2000, AccessVersion::Access97}) {
+        for (const Case& c : {Case{5000, 5, 20}, Case{12000, 200, 520}}) {
+            SCOPED_TRACE(std::to_string(c.rows) + " rows, version " + std::to_string(static_cast<int>(version)));
+            AccessTable t{"Big", {{"n", AccessType::Long}, {"s", AccessType::Text, 255}}, {}};
+            auto text = [&](std::size_t i) {
+                std::string s = std::to_string(i * 7919 % 100000);
+                return std::string(c.width - std::min(c.width, s.size()), '0') + s;
+            };
+            for (std::size_t i = 0; i < c.rows; ++i)
+                t.rows.push_back({I(static_cast<std::int64_t>(i)), S(text(i))});
+            AccessTable after{"After", {{"n", AccessType::Long}}, {{I(42)}}};
+            AccessFileLayout layout;
+            const std::string image = AccessFileImage({t, after}, &layout, In(version));
+            TempDir dir;
+            const fs::path file = fs::current_path() / "big.mdb";
+            std::ofstream(file, std::ios::binary) << image;
+            EXPECT_GE(layout.tables.at(0).dataPages.size(), c.minPages);
+            EXPECT_EQ(layout.mapPages.empty(), c.rows < 10000);
+            const MdbRows got = MdbExportRows(file, "Big");
+            ASSERT_EQ(got.size(), c.rows);
+            std::size_t wrong = 0;
+            for (std::size_t i = 0; i < c.rows; ++i)
+                wrong += got[i] != std::vector<std::string>{std::to_string(i), text(i)};
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_EQ(MdbExportRows(file, "After"), MdbRows{{"42"}});
+        }
     }
 }
 
@@ -365,8 +384,13 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         const char* what;
         std::vector<AccessTable> tables;
         const char* message;
+        AccessVersion version = AccessVersion::Access2000;
     };
     const std::vector<AccessColumn> one = {{"v", AccessType::Long}};
+    AccessTable added{"T", {{"a", AccessType::Long}, {"b", AccessType::Long}, {"c", AccessType::Long}}, {{I(1)}}};
+    added.addedColumns = 1;
+    AccessTable layouts{"T", one, {{I(1)}}};
+    layouts.rowLayouts = {AccessRowLayout::Normal, AccessRowLayout::Deleted};
     const std::vector<Case> cases = {
         {"a Byte of 256", {{"T", {{"v", AccessType::Byte}}, {{I(256)}}}}, "out of range for a Byte column"},
         {"a negative Byte", {{"T", {{"v", AccessType::Byte}}, {{I(-1)}}}}, "out of range"},
@@ -389,12 +413,27 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         {"two columns of one name", {{"T", {{"a", AccessType::Long}, {"A", AccessType::Text}}, {}}}, "two columns"},
         {"no columns", {{"T", {}, {}}}, "1 to 255 columns"},
         {"an empty name", {{"", one, {}}}, "1 to 64 characters"},
+        {"a Decimal in Access 97", {{"T", {{"v", AccessType::Decimal}}, {}}}, "no Decimal", AccessVersion::Access97},
+        {"a Large Number before Access 2016", {{"T", {{"v", AccessType::BigInt}}, {}}}, "Access 2016",
+         AccessVersion::Access2007},
+        {"a Decimal of precision 29", {{"T", {{"v", AccessType::Decimal, 255, 29, 0}}, {}}}, "precision of 1 to 28"},
+        {"a Decimal past its precision", {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1234.5"}}}}},
+         "more than the column's 5 digits"},
+        {"a Decimal past its scale", {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1.234"}}}}},
+         "more than the column's 2 digits after"},
+        {"a Decimal that is no number", {{"T", {{"v", AccessType::Decimal}}, {{AccessDecimal{"1e5"}}}}}, "not a decimal"},
+        {"a GUID without its dashes", {{"T", {{"v", AccessType::Guid}}, {{AccessGuid{"{6F9619FF8B86D011B42D00C04FC964FF}"}}}}},
+         "not a GUID"},
+        {"a Binary past its length", {{"T", {{"v", AccessType::Binary, 2}}, {{AccessBytes{"abc"}}}}}, "2 bytes"},
+        {"a Single out of range", {{"T", {{"v", AccessType::Single}}, {{1e39}}}}, "out of range for a Single"},
+        {"a row shorter than the added columns allow", {added}, "1 values for 3"},
+        {"more row layouts than rows", {layouts}, "more row layouts than rows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string message;
         try {
-            AccessFileImage(c.tables);
+            AccessFileImage(c.tables, nullptr, In(c.version));
         } catch (const AccessWriterError& e) {
             message = e.what();
         }
@@ -815,4 +854,99 @@ TEST(AccessWriter, TheSampleDatabaseInEachAccessVersion)
             first = rows;
         EXPECT_EQ(rows, first);
     }
+}
+
+TEST(AccessWriter, TheLayoutFindsThePlacesOfDamageRecipes)
+{
+    // A recipe names its place through the layout: here a memo's chain made to point at itself
+    // (its second piece's pointer aimed at its own row), and a row-offset entry given the overflow
+    // flag. mdb-export bounds a memo's chain by the memo's length, so it ends, with other text.
+    using std::string_literals::operator""s;
+    std::string memo;
+    for (int i = 0; memo.size() < 5000; ++i)
+        memo += "piece " + std::to_string(i) + " ";
+    for (const Version& v : Versions()) {
+        SCOPED_TRACE(v.name);
+        AccessTable t{"Chain", {{"n", AccessType::Long}, {"m", AccessType::Memo}}, {{I(1), S(memo)}, {I(2), S("short")}}};
+        AccessFileOptions o = In(v.version);
+        o.longValues = {0, 1000};
+        AccessFileLayout layout;
+        const std::string image = AccessFileImage({t}, &layout, o);
+        const AccessTableLayout& where = layout.tables.at(0);
+        ASSERT_GE(where.longValuePages.size(), 5u);
+        const std::uint32_t second = where.longValuePages[1];
+        const std::size_t row = AccessRowOffset(image, layout, second, 0);
+        EXPECT_EQ(image.substr(row, 4), AccessRowPointer(where.longValuePages[2], 0)) << "the chain's order";
+        EXPECT_EQ(image.substr(AccessFileOffset(layout, second), 1), "\x01") << "a data page's type";
+        const std::string looped = PatchedCopy(image, row, AccessRowPointer(second, 0));
+        EXPECT_EQ(looped.size(), image.size());
+
+        // The first row's entry flagged as an overflow pointer: its bytes are then read as one.
+        const std::size_t entry = AccessRowEntryOffset(layout, where.dataPages.at(0), 0);
+        const std::string moved = PatchedCopy(image, entry + 1, std::string(1, static_cast<char>(image[entry + 1] | 0x40)));
+        EXPECT_EQ(AccessRowOffset(moved, layout, where.dataPages[0], 0), AccessRowOffset(image, layout, where.dataPages[0], 0));
+
+        TempDir dir;
+        std::ofstream("intact.mdb", std::ios::binary) << image;
+        std::ofstream("looped.mdb", std::ios::binary) << looped;
+        std::ofstream("moved.mdb", std::ios::binary) << moved;
+        EXPECT_EQ(MdbExportRows(fs::current_path() / "intact.mdb", "Chain"), (MdbRows{{"1", memo}, {"2", "short"}}));
+        const CommandOutput loop = RunCommand("timeout 10 mdb-export -H looped.mdb Chain");
+        EXPECT_EQ(loop.status, 0);
+        EXPECT_EQ(loop.text.find(memo), std::string::npos);
+        EXPECT_NE(loop.text.find("\"short\""), std::string::npos);
+        // mdb-export takes the flag for "deleted" and leaves the row out.
+        EXPECT_EQ(RunCommand("mdb-export -H moved.mdb Chain").text, "2,\"short\"\n");
+    }
+}
+
+TEST(AccessWriter, TablesDroppedOrMovedInTheCatalog)
+{
+    // The catalog has the layouts of any table: a dropped table's row stays, flagged deleted; a
+    // row can live on an overflow page. A reader lists Kept, Moved and Last. mdb-tables 1.0, with
+    // the flags the other way round, lists the dropped table and the moved row's table last.
+    for (const Version& v : Versions()) {
+        SCOPED_TRACE(v.name);
+        AccessTable kept{"Kept", {{"n", AccessType::Long}}, {{I(1)}}};
+        AccessTable dropped{"Dropped", {{"n", AccessType::Long}}, {{I(2)}}};
+        dropped.catalogLayout = AccessRowLayout::Deleted;
+        AccessTable moved{"Moved", {{"n", AccessType::Long}}, {{I(3)}}};
+        moved.catalogLayout = AccessRowLayout::Overflow;
+        AccessTable last{"Last", {{"n", AccessType::Long}}, {{I(4)}}};
+        AccessFileLayout layout;
+        const std::string image = AccessFileImage({kept, dropped, moved, last}, &layout, In(v.version));
+        TempDir dir;
+        std::ofstream("catalog.mdb", std::ios::binary) << image;
+        EXPECT_EQ(RunCommand("mdb-tables -1 catalog.mdb").text, "Kept\nDropped\nLast\nMoved\n");
+        EXPECT_EQ(MdbExportRows(fs::current_path() / "catalog.mdb", "Moved"), MdbRows{{"3"}});
+        ASSERT_EQ(layout.catalog.dataPages.size(), 1u);
+        ASSERT_EQ(layout.catalog.overflowPages.size(), 1u);
+        EXPECT_EQ(PageWord(image, layout.pageSize, 2, layout.definitionRowCount, 4), 3u) << "the catalog's rows";
+        std::vector<std::uint32_t> flags;
+        for (std::size_t r = 0; r < 4; ++r)
+            flags.push_back(PageWord(image, layout.pageSize, layout.catalog.dataPages[0], layout.dataRowCount + 2 + 2 * r, 2) &
+                            0xE000);
+        EXPECT_EQ(flags, (std::vector<std::uint32_t>{0, 0x8000, 0x4000, 0}));
+    }
+}
+
+TEST(AccessWriter, ColumnsOfTypesReadersDoNotDecode)
+{
+    // Attachments and multi-value fields are columns of type 0x12 holding a 4-byte id (mdbtools
+    // shows the id); Date/Time Extended is type 0x14, which mdbtools 1.0 does not know (it shows
+    // NULL and warns). The writer stores such values as given.
+    using std::string_literals::operator""s;
+    AccessTable t{"Odd",
+                  {{"n", AccessType::Long},
+                   {"attachments", AccessType::Raw, 4, 18, 0, false, 0x12, true},
+                   {"stamp", AccessType::Raw, 42, 18, 0, false, 0x14, true}},
+                  {{I(1), AccessBytes{"\x2A\0\0\0"s}, AccessBytes{std::string(42, '7')}},
+                   {I(2), Null(), Null()}}};
+    TempDir dir;
+    const fs::path file = Write("odd.mdb", {t}, In(AccessVersion::Access2016));
+    std::string warnings;
+    EXPECT_EQ(MdbExportRows(file, "Odd", &warnings), (MdbRows{{"1", "42", kMdbNull}, {"2", kMdbNull, kMdbNull}}));
+    EXPECT_NE(warnings.find("unsupported data type 20"), std::string::npos) << warnings;
+    EXPECT_NE(FileBytes(file).find(std::string(42, '7')), std::string::npos);
+    EXPECT_THROW(AccessFileImage({{"T", {{"r", AccessType::Raw, 4}}, {{AccessBytes{"abc"}}}}}), AccessWriterError);
 }
