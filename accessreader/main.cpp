@@ -8,6 +8,7 @@
 // Values are decoded from the row itself, not through the library's locale-formatted strings:
 // integers stay integers, currency is exact decimal text, dates are ISO 8601 text, Yes/No is -1/0,
 // text and memo are UTF-8, OLE and binary are blobs, and NULL stays NULL.
+#include "accessreader/RowLayout.h"
 #include "accessreader/Sandbox.h"
 #include "data/access/AccessStream.h"
 
@@ -24,14 +25,39 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// In a sanitizer build: a fault in the library ends the helper with its own signal, as it does for
+// users; an error found in our code aborts it (the program then says the file is damaged, and the
+// tests that read values fail). Leaks are left to the process's end.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0:abort_on_error=1";
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "abort_on_error=1:print_stacktrace=1";
+}
+#endif
+
 namespace {
+
+// Types newer than the library's names for them: Large Number (64-bit) and the extended date and
+// time of Access 2019 and later.
+constexpr int kBigInt = 0x13;
+constexpr int kExtendedDateTime = 0x14;
 
 std::string out;
 int stream = STDOUT_FILENO; // a private descriptor once the file is open
+// Once the table's columns are written a failure ends the rows instead of the whole answer; out
+// then keeps only the whole rows before it.
+bool headerWritten = false;
+std::size_t rowsEnd = 0;
 
+// The one place the answer is written.
 void Flush()
 {
     for (std::size_t done = 0; done < out.size();) {
@@ -43,6 +69,7 @@ void Flush()
         done += static_cast<std::size_t>(n);
     }
     out.clear();
+    rowsEnd = 0;
 }
 void U8(std::uint8_t v)
 {
@@ -75,72 +102,17 @@ void Trailer()
 }
 [[noreturn]] void Fail(AccessStream::Reason reason, const std::string& detail)
 {
-    out.clear();
-    Header(AccessStream::kFailed);
+    if (headerWritten) {
+        out.resize(rowsEnd);
+        U8(AccessStream::kRowsFailed);
+    } else {
+        out.clear();
+        Header(AccessStream::kFailed);
+    }
     U8(reason);
     String(detail);
     Trailer();
-    std::fflush(stdout);
     std::_Exit(0); // as every ending here: without exit handlers, which have nothing to save
-}
-
-std::int64_t SignedLe(const unsigned char* p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    if (bytes < 8 && (v >> (8 * bytes - 1)) & 1)
-        v |= ~0ull << (8 * bytes);
-    return static_cast<std::int64_t>(v);
-}
-
-// Currency: a 64-bit count of ten-thousandths, as exact decimal text without trailing zeros.
-std::string Currency(std::int64_t scaled)
-{
-    bool negative = scaled < 0;
-    std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%s%" PRIu64 ".%04" PRIu64, negative ? "-" : "", m / 10000, m % 10000);
-    std::string s = buffer;
-    while (s.back() == '0')
-        s.pop_back();
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
-}
-
-// A date: days since 1899-12-30, the fraction's magnitude the time of day (also before 1899).
-bool IsoDate(double v, std::string& text)
-{
-    if (!std::isfinite(v) || v < -657434.0 || v > 2958466.0) // years 100 to 9999, as Access allows
-        return false;
-    double whole = std::trunc(v);
-    long long seconds = std::llround(std::fabs(v - whole) * 86400.0);
-    long long days = static_cast<long long>(whole);
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        days += v < 0 ? -1 : 1;
-    }
-    // Civil date from days since 1970-01-01 (1899-12-30 is day -25569).
-    long long z = days - 25569 + 719468;
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    long long d = doy - (153 * mp + 2) / 5 + 1;
-    long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
-    char buffer[128];
-    if (seconds == 0)
-        std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", y, m, d);
-    else
-        std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
-                      seconds / 60 % 60, seconds % 60);
-    text = buffer;
-    return true;
 }
 
 char Affinity(int type)
@@ -150,7 +122,7 @@ char Affinity(int type)
     case MDB_BYTE:
     case MDB_INT:
     case MDB_LONGINT:
-    case MDB_COMPLEX:
+    case kBigInt:
         return 'I';
     case MDB_FLOAT:
     case MDB_DOUBLE:
@@ -163,110 +135,357 @@ char Affinity(int type)
     }
 }
 
-std::string TakeString(char* s)
+// The bytes each fixed column type takes in a row.
+unsigned FixedSize(int type)
 {
-    std::string text = s ? s : "";
-    g_free(s);
-    return text;
+    switch (type) {
+    case MDB_BOOL:
+        return 0;
+    case MDB_BYTE:
+        return 1;
+    case MDB_INT:
+        return 2;
+    case MDB_LONGINT:
+    case MDB_FLOAT:
+    case MDB_COMPLEX:
+        return 4;
+    case MDB_MONEY:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+    case kBigInt:
+        return 8;
+    case MDB_REPID:
+        return 16;
+    case MDB_NUMERIC:
+        return 17;
+    default:
+        return 0;
+    }
 }
 
-void Value(MdbHandle* mdb, MdbColumn* col, const MdbField& f, unsigned char* page)
-{
-    const int type = col->col_type;
-    if (type == MDB_BOOL) { // held in the null mask alone: present is Yes
-        U8(AccessStream::kInt64);
-        Le(static_cast<std::uint64_t>(f.is_null ? 0 : -1), 8);
-        return;
+// One table read from its data pages: every row the pages list, in their order, rows Access moved
+// to another page read there, deleted rows skipped; all of it checked against the file.
+class TableReader {
+public:
+    TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name)
+        : mdb_(mdb), table_(table), name_(std::move(name)), pageSize_(static_cast<std::size_t>(mdb->fmt->pg_size)),
+          rowCountAt_(mdb->fmt->row_count_offset), jet3_(IS_JET3(mdb)), page_(pageSize_), moved_(pageSize_),
+          other_(pageSize_)
+    {
+        struct stat st {};
+        if (::fstat(::fileno(mdb->f->stream), &st) == 0 && st.st_size > 0)
+            fileSize_ = static_cast<std::uint64_t>(st.st_size);
+        filePages_ = (fileSize_ + pageSize_ - 1) / pageSize_;
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+            columns_.push_back(col);
+            AccessLayout::Column c;
+            c.type = col->col_type;
+            c.fixed = col->is_fixed != 0;
+            c.number = static_cast<unsigned>(col->col_num);
+            c.varIndex = col->var_col_num;
+            c.fixedOffset = static_cast<unsigned>(col->fixed_offset);
+            c.size = FixedSize(col->col_type);
+            layout_.push_back(c);
+        }
     }
-    if (f.is_null) {
-        U8(AccessStream::kNull);
-        return;
+
+    // Refuses, naming it, a column whose values this reader cannot give as they are; a column of
+    // a type Access does not have, or without a name, is damage.
+    void CheckColumns() const
+    {
+        for (const MdbColumn* col : columns_) {
+            const int type = col->col_type;
+            if (!col->name[0] || type < MDB_BOOL || type > kExtendedDateTime || type == 0x0D || type == 0x0E ||
+                type == 0x11)
+                Damaged("a column of table " + name_ + " is of no type Access has (" + std::to_string(type) + ")");
+            if (type == MDB_COMPLEX || type == kExtendedDateTime)
+                Fail(AccessStream::kUnsupportedColumn,
+                     std::string("column ") + col->name + " of table " + name_ + " holds " +
+                         (type == MDB_COMPLEX ? "attachments or a list of several values"
+                                              : "extended dates and times") +
+                         ", which this program does not read");
+            if (col->is_fixed && type != MDB_BOOL && FixedSize(type) == 0)
+                Damaged("its column " + std::string(col->name) + " is of a kind never stored in the fixed part");
+        }
     }
-    const unsigned char* p = page + f.start;
-    const int size = f.siz;
-    auto needs = [&](int n) {
-        if (size < n)
-            Fail(AccessStream::kDamaged, std::string("a value of column ") + col->name + " is cut short");
-    };
-    switch (type) {
-    case MDB_BYTE:
-        needs(1);
-        U8(AccessStream::kInt64);
-        Le(p[0], 8);
-        return;
-    case MDB_INT:
-        needs(2);
-        U8(AccessStream::kInt64);
-        Le(static_cast<std::uint64_t>(SignedLe(p, 2)), 8);
-        return;
-    case MDB_LONGINT:
-    case MDB_COMPLEX:
-        needs(4);
-        U8(AccessStream::kInt64);
-        Le(static_cast<std::uint64_t>(SignedLe(p, 4)), 8);
-        return;
-    case MDB_MONEY:
-        needs(8);
-        U8(AccessStream::kText);
-        String(Currency(SignedLe(p, 8)));
-        return;
-    case MDB_FLOAT: {
-        needs(4);
-        float v;
-        std::memcpy(&v, p, 4);
-        double d = v;
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        U8(AccessStream::kDouble);
-        Le(bits, 8);
-        return;
+
+    // Writes every row; the rows must be as many as the definition counts.
+    void Rows()
+    {
+        std::uint64_t delivered = 0;
+        mdb_rewind_table(table_);
+        table_->cur_pg_num = 1;
+        while (mdb_read_next_dpg(table_)) {
+            std::memcpy(page_.data(), mdb_->pg_buf, pageSize_);
+            const unsigned rows = AccessLayout::U16Le(page_.data() + rowCountAt_);
+            if (rowCountAt_ + 2 + 2 * std::size_t(rows) > pageSize_)
+                Damaged("a data page of table " + name_ + " lists more rows than it can hold");
+            for (unsigned r = 0; r < rows; ++r) {
+                std::size_t start = 0, end = 0;
+                unsigned flags = 0;
+                if (!RowBounds(page_.data(), r, start, end, flags))
+                    Damaged("a row of table " + name_ + " lies outside its page");
+                if (flags & kDeletedRow)
+                    continue; // deleted, or moved: then read where its pointer leads
+                const unsigned char* row = page_.data() + start;
+                std::size_t length = end - start;
+                for (int hops = 0; flags & kMovedRow; ++hops) {
+                    if (length < 4 || hops == 4)
+                        Damaged("a moved row of table " + name_ + " cannot be followed");
+                    const std::uint32_t target = AccessLayout::U32Le(row) >> 8;
+                    const unsigned targetRow = row[0];
+                    if (!ReadPage(target, moved_) || moved_[0] != MDB_PAGE_DATA ||
+                        AccessLayout::U32Le(moved_.data() + 4) != table_->entry->table_pg ||
+                        !RowBounds(moved_.data(), targetRow, start, end, flags))
+                        Damaged("a moved row of table " + name_ + " is not where its pointer leads");
+                    row = moved_.data() + start;
+                    length = end - start;
+                }
+                Row(row, length);
+                rowsEnd = out.size();
+                ++delivered;
+                if (out.size() > (1u << 20))
+                    Flush();
+            }
+        }
+        // A page or row the library could not read and skipped shows here. An improperly closed
+        // file may count no rows at all: then the rows found stand.
+        if (table_->num_rows != 0 && delivered != table_->num_rows)
+            Damaged("table " + name_ + " has " + std::to_string(table_->num_rows) + " rows, of which " +
+                    std::to_string(delivered) + " can be read");
     }
-    case MDB_DOUBLE:
-        needs(8);
-        U8(AccessStream::kDouble);
-        Le(static_cast<std::uint64_t>(SignedLe(p, 8)), 8);
-        return;
-    case MDB_DATETIME: {
-        needs(8);
-        double v;
-        std::memcpy(&v, p, 8);
-        std::string text;
-        if (!IsoDate(v, text)) {
+
+private:
+    static constexpr unsigned kDeletedRow = 0x8000;
+    static constexpr unsigned kMovedRow = 0x4000;
+    static constexpr unsigned kOffsetMask = 0x1FFF;
+
+    [[noreturn]] void Damaged(const std::string& what) const { Fail(AccessStream::kDamaged, what); }
+
+    // A page beside the one being scanned.
+    bool ReadPage(std::uint32_t number, std::vector<unsigned char>& into)
+    {
+        if (number == 0 || number >= filePages_ ||
+            mdb_read_alt_pg(mdb_, number) != static_cast<ssize_t>(pageSize_))
+            return false;
+        std::memcpy(into.data(), mdb_->alt_pg_buf, pageSize_);
+        return true;
+    }
+
+    // Where a page's row lies: from its offset to the previous row's offset (the page's end for
+    // the first row), after the row offsets.
+    bool RowBounds(const unsigned char* page, unsigned row, std::size_t& start, std::size_t& end, unsigned& flags) const
+    {
+        const unsigned rows = AccessLayout::U16Le(page + rowCountAt_);
+        const std::size_t directoryEnd = rowCountAt_ + 2 + 2 * std::size_t(rows);
+        if (row >= rows || directoryEnd > pageSize_)
+            return false;
+        const unsigned entry = AccessLayout::U16Le(page + rowCountAt_ + 2 + 2 * row);
+        flags = entry & ~kOffsetMask;
+        start = entry & kOffsetMask;
+        end = row == 0 ? pageSize_ : AccessLayout::U16Le(page + rowCountAt_ + 2 * row) & kOffsetMask;
+        return start >= directoryEnd && start < end && end <= pageSize_;
+    }
+
+    // One row's values, in the definition's column order.
+    void Row(const unsigned char* row, std::size_t length)
+    {
+        std::string why;
+        if (!AccessLayout::CrackRow(jet3_, row, length, table_->num_var_cols > 0, layout_, fields_, why))
+            Damaged("a row of table " + name_ + " cannot be read: " + why);
+        U8(1);
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            Value(*columns_[i], fields_[i], row);
+    }
+
+    void Value(const MdbColumn& col, const AccessLayout::Field& f, const unsigned char* row)
+    {
+        const int type = col.col_type;
+        if (type == MDB_BOOL) { // held in the null mask alone: set is Yes; a row older than the column: No
+            U8(AccessStream::kInt64);
+            Le(static_cast<std::uint64_t>(f.notNull ? -1 : 0), 8);
+            return;
+        }
+        if (!f.present || !f.notNull) {
             U8(AccessStream::kNull);
             return;
         }
-        U8(AccessStream::kText);
-        String(text);
-        return;
+        const unsigned char* p = row + f.start;
+        const std::size_t size = f.size;
+        auto needs = [&](std::size_t n) {
+            if (size < n)
+                Damaged(std::string("a value of column ") + col.name + " of table " + name_ + " is cut short");
+        };
+        switch (type) {
+        case MDB_BYTE:
+            needs(1);
+            U8(AccessStream::kInt64);
+            Le(p[0], 8);
+            return;
+        case MDB_INT:
+            needs(2);
+            U8(AccessStream::kInt64);
+            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 2)), 8);
+            return;
+        case MDB_LONGINT:
+            needs(4);
+            U8(AccessStream::kInt64);
+            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 4)), 8);
+            return;
+        case kBigInt:
+            needs(8);
+            U8(AccessStream::kInt64);
+            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 8)), 8);
+            return;
+        case MDB_MONEY:
+            needs(8);
+            U8(AccessStream::kText);
+            String(AccessLayout::CurrencyText(AccessLayout::SignedLe(p, 8)));
+            return;
+        case MDB_NUMERIC: {
+            needs(17);
+            // The library's col_prec holds the definition's scale byte (and col_scale the precision).
+            std::string text;
+            if (!AccessLayout::DecimalText(p, static_cast<unsigned>(col.col_prec), text))
+                Damaged(std::string("column ") + col.name + " of table " + name_ + " has a scale out of range");
+            U8(AccessStream::kText);
+            String(text);
+            return;
+        }
+        case MDB_FLOAT: {
+            needs(4);
+            float v;
+            std::memcpy(&v, p, 4);
+            double d = v;
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            U8(AccessStream::kDouble);
+            Le(bits, 8);
+            return;
+        }
+        case MDB_DOUBLE:
+            needs(8);
+            U8(AccessStream::kDouble);
+            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 8)), 8);
+            return;
+        case MDB_DATETIME: {
+            needs(8);
+            double v;
+            std::memcpy(&v, p, 8);
+            std::string text;
+            if (!AccessLayout::DateText(v, text)) {
+                U8(AccessStream::kNull);
+                return;
+            }
+            U8(AccessStream::kText);
+            String(text);
+            return;
+        }
+        case MDB_REPID:
+            needs(16);
+            U8(AccessStream::kText);
+            String(AccessLayout::GuidText(p));
+            return;
+        case MDB_BINARY:
+            U8(AccessStream::kBlob);
+            Bytes(p, size);
+            return;
+        case MDB_OLE: {
+            const std::string value = LongValue(col, p, size);
+            U8(AccessStream::kBlob);
+            String(value);
+            return;
+        }
+        case MDB_MEMO: {
+            const std::string value = LongValue(col, p, size);
+            U8(AccessStream::kText);
+            String(Utf8(col, reinterpret_cast<const unsigned char*>(value.data()), value.size()));
+            return;
+        }
+        case MDB_TEXT:
+        default:
+            U8(AccessStream::kText);
+            String(Utf8(col, p, size));
+            return;
+        }
     }
-    case MDB_BINARY:
-        U8(AccessStream::kBlob);
-        Bytes(p, static_cast<std::size_t>(size));
-        return;
-    case MDB_OLE: {
-        // The long value's whole bytes, read through the column's bound header.
-        std::vector<unsigned char> header(MDB_MEMO_OVERHEAD + 1, 0);
-        std::memcpy(header.data(), p, std::min(size, MDB_MEMO_OVERHEAD));
-        void* saved = col->bind_ptr;
-        col->bind_ptr = header.data();
-        std::size_t length = 0;
-        void* data = size >= MDB_MEMO_OVERHEAD ? mdb_ole_read_full(mdb, col, &length) : nullptr;
-        col->bind_ptr = saved;
-        U8(AccessStream::kBlob);
-        Bytes(data ? data : "", data ? length : 0);
-        std::free(data);
-        return;
+
+    // Text as the file stores it (UCS-2, compressed Unicode or the file's code page) in UTF-8.
+    std::string Utf8(const MdbColumn& col, const unsigned char* p, std::size_t size) const
+    {
+        if (size == 0)
+            return {};
+        // Every stored byte gives three UTF-8 bytes at most; one more for the terminator.
+        std::string text(3 * size + 16, '\0');
+        const int n = mdb_unicode2ascii(mdb_, reinterpret_cast<const char*>(p), size, text.data(), text.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= text.size() - 1)
+            Damaged(std::string("a text of column ") + col.name + " of table " + name_ + " cannot be converted");
+        text.resize(static_cast<std::size_t>(n));
+        return text;
     }
-    case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_NUMERIC:
-    case MDB_REPID:
-    default:
-        U8(AccessStream::kText);
-        String(TakeString(mdb_col_to_string(mdb, page, f.start, type, size)));
-        return;
+
+    // A memo's or OLE object's whole bytes: in the row, in a row of a long-value page of its own,
+    // or chained over such rows. The chain is bounded by the length its header declares and by the
+    // file's pages, so a chain that loops ends at once.
+    std::string LongValue(const MdbColumn& col, const unsigned char* field, std::size_t size)
+    {
+        const std::string where = std::string("a long value of column ") + col.name + " of table " + name_;
+        AccessLayout::LongValue v;
+        std::string why;
+        if (!AccessLayout::ParseLongValue(field, size, v, why))
+            Damaged(where + " cannot be read: " + why);
+        if (v.kind == AccessLayout::LongValue::Inline)
+            return std::string(reinterpret_cast<const char*>(field + 12), v.length);
+        if (v.length > fileSize_)
+            Damaged(where + " declares more bytes than the file holds");
+        std::string value;
+        std::size_t start = 0, end = 0;
+        if (v.kind == AccessLayout::LongValue::SinglePage) {
+            if (!LongValueRow(v.pageRow, start, end) || end - start < v.length)
+                Damaged(where + " is not where its header says");
+            return std::string(reinterpret_cast<const char*>(other_.data() + start), v.length);
+        }
+        value.reserve(v.length);
+        std::uint32_t next = v.pageRow;
+        for (std::uint64_t visited = 0; next != 0; ++visited) {
+            if (visited >= filePages_)
+                Damaged(where + " loops");
+            if (!LongValueRow(next, start, end) || end - start < 4)
+                Damaged(where + " is not where its chain says");
+            next = AccessLayout::U32Le(other_.data() + start);
+            const std::size_t chunk = end - start - 4;
+            if (chunk > v.length - value.size())
+                Damaged(where + " is longer than its header says");
+            value.append(reinterpret_cast<const char*>(other_.data() + start + 4), chunk);
+        }
+        if (value.size() != v.length)
+            Damaged(where + " is shorter than its header says");
+        return value;
     }
-}
+
+    bool LongValueRow(std::uint32_t pageRow, std::size_t& start, std::size_t& end)
+    {
+        unsigned flags = 0;
+        return ReadPage(pageRow >> 8, other_) && other_[0] == MDB_PAGE_DATA &&
+               std::memcmp(other_.data() + 4, "LVAL", 4) == 0 && RowBounds(other_.data(), pageRow & 0xFF, start, end, flags);
+    }
+
+    MdbHandle* mdb_;
+    MdbTableDef* table_;
+    std::string name_;
+    std::size_t pageSize_;
+    std::size_t rowCountAt_;
+    bool jet3_;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t filePages_ = 0;
+    std::vector<unsigned char> page_;  // the data page being scanned
+    std::vector<unsigned char> moved_; // the page a moved row lies on
+    std::vector<unsigned char> other_; // a long value's page
+    std::vector<MdbColumn*> columns_;
+    std::vector<AccessLayout::Column> layout_;
+    std::vector<AccessLayout::Field> fields_;
+};
 
 MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name)
 {
@@ -292,7 +511,6 @@ MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name)
     for (const std::string& n : names)
         String(n);
     Trailer();
-    std::fflush(stdout);
     std::_Exit(0);
 }
 
@@ -307,6 +525,8 @@ int Table(MdbHandle* mdb, const char* name)
     const unsigned n = table->num_cols;
     if (n == 0 || n > 255 || table->columns->len != n)
         Fail(AccessStream::kDamaged, std::string("table ") + name + " has no usable columns");
+    TableReader reader(mdb, table, entry->object_name);
+    reader.CheckColumns();
     Header(AccessStream::kOk);
     String(entry->object_name);
     Le(n, 4);
@@ -315,35 +535,11 @@ int Table(MdbHandle* mdb, const char* name)
         String(col->name);
         U8(static_cast<std::uint8_t>(Affinity(col->col_type)));
     }
-    std::vector<MdbField> fields(n + 1);
-    std::vector<unsigned char> page(mdb->fmt->pg_size);
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        int start = 0;
-        size_t length = 0;
-        if (table->cur_row == 0 || mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &start, &length) != 0)
-            Fail(AccessStream::kDamaged, std::string("a row of table ") + name + " cannot be found");
-        std::memcpy(page.data(), mdb->pg_buf, page.size());
-        int cracked = mdb_crack_row(table, start, length, fields.data());
-        if (cracked != static_cast<int>(n))
-            Fail(AccessStream::kDamaged, std::string("a row of table ") + name + " cannot be read");
-        U8(1);
-        std::vector<const MdbField*> byColumn(n, nullptr);
-        for (unsigned i = 0; i < n; ++i)
-            if (fields[i].colnum >= 0 && static_cast<unsigned>(fields[i].colnum) < n)
-                byColumn[fields[i].colnum] = &fields[i];
-        for (unsigned i = 0; i < n; ++i) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-            if (!byColumn[i])
-                Fail(AccessStream::kDamaged, std::string("a row of table ") + name + " lacks a column");
-            Value(mdb, col, *byColumn[i], page.data());
-        }
-        if (out.size() > (1u << 20))
-            Flush();
-    }
+    headerWritten = true;
+    rowsEnd = out.size();
+    reader.Rows();
     U8(0);
     Trailer();
-    mdb_free_tabledef(table);
     return 0;
 }
 
@@ -368,11 +564,23 @@ int main(int argc, char** argv)
 #ifdef GL_READER_TEST_PAUSE
     ReaderSandbox::PauseForTests();
 #endif
-    mdb_set_bind_size(mdb, 1u << 20);
+    // Access writes whole pages: a file cut inside a page lost what came after (and the library
+    // would read the missing part as zeros, looping over it in the catalog of some files).
+    struct stat st {};
+    if (::fstat(::fileno(mdb->f->stream), &st) != 0 || st.st_size % mdb->fmt->pg_size != 0)
+        Fail(AccessStream::kDamaged, "it ends inside a page: it was cut short");
     if (!mdb_read_catalog(mdb, MDB_ANY))
         Fail(AccessStream::kDamaged, "its catalog cannot be read");
+    // The catalog's rows the library skipped: its definition (page 2) counts them. The library
+    // reads deleted catalog rows as well, so only fewer rows than counted are damage.
+    if (mdb_read_alt_pg(mdb, 2) == mdb->fmt->pg_size) {
+        const unsigned char* definition = mdb->alt_pg_buf;
+        const std::uint32_t counted = AccessLayout::U32Le(definition + mdb->fmt->tab_num_rows_offset);
+        if (counted != 0 && mdb->num_catalog < counted)
+            Fail(AccessStream::kDamaged, "its catalog counts " + std::to_string(counted) + " objects, of which " +
+                                             std::to_string(mdb->num_catalog) + " can be read");
+    }
     int rc = Table(mdb, argv[3]);
-    std::fflush(stdout);
     // The process ends here: what the library holds goes with it.
     std::_Exit(rc);
 }

@@ -1,33 +1,66 @@
-// The Jet 4 writer. A file is a row of 4096-byte pages:
+// The writer. A file is a row of pages (2048 bytes in Jet 3, 4096 in Jet 4 and ACE):
 //   page 0   the database definition page (version, and a block kept RC4-scrambled as Jet keeps it)
 //   page 1   a data page whose rows are the usage maps: which pages each table owns
 //   page 2   the definition of the catalog, MSysObjects: one row per user table
 //   then, per table, its definition page, its data pages and the long-value pages of its long
-//   memos; then the catalog's data pages; then any map pages (type 0x05) that large tables need.
-// Rows fill a page from its end downwards; every number is little-endian.
+//   values, then the pages of its overflow rows; then the catalog's data pages; then any map
+//   pages (type 0x05) that large tables need.
+// Rows fill a page from its end downwards; every number is little-endian. The formats differ in
+// their page size, in where the fields of a page sit (Format below), in text (Jet 3: one byte a
+// character in the file's code page; Jet 4: UCS-2) and in a row's offsets (Jet 3: one byte each,
+// with a jump table for rows over 256 bytes; Jet 4: two bytes).
 #include "tools/AccessWriter.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iconv.h>
+#include <type_traits>
 
 namespace {
 
-constexpr std::size_t kPageSize = kAccessPageSize;
-constexpr std::size_t kDataHeader = 14;          // type, 1, free space, owner, stamp, row count
-constexpr std::size_t kMaxRow = kPageSize - kDataHeader - 2;
+// Where the fields of each kind of page sit, by format.
+struct Format {
+    AccessVersion version;
+    bool jet3;
+    std::size_t pageSize;
+    std::size_t dataHeader;   // a data page's header: type, 1, free space, owner, [Jet 4: stamp], row count
+    std::size_t rowCountAt;   // where that row count is; the row offsets follow it
+    std::size_t tdefRows;     // in a definition page: the row count
+    std::size_t tdefType;     // table type; then max columns, variable columns, columns, indexes, usage maps
+    std::size_t columnsStart; // the first column block
+    std::size_t columnBlock;  // a column block's size
+    std::size_t colNumber, colVar, colIndex, colSortOrder, colScale, colFlags, colFixed, colLength;
+    unsigned char versionByte;
+    const char* engine;
+    std::size_t scrambled; // bytes of the definition page scrambled from 0x18
+};
+
+Format FormatOf(AccessVersion v)
+{
+    if (v == AccessVersion::Access97)
+        return {v, true, kAccess97PageSize, 10, 8, 12, 20, 43, 18, 1, 3, 5, 7, 9, 13, 14, 16, 0x00, "Standard Jet DB", 126};
+    const unsigned char versionByte = v == AccessVersion::Access2000 ? 0x01
+                                      : v == AccessVersion::Access2007 ? 0x02
+                                      : v == AccessVersion::Access2010 ? 0x03
+                                                                       : 0x05;
+    return {v, false, kAccessPageSize, 14, 12, 16, 40, 63, 25, 5, 7, 9, 11, 11, 15, 21, 23, versionByte,
+            v == AccessVersion::Access2000 ? "Standard Jet DB" : "Standard ACE DB", 128};
+}
+
 constexpr std::size_t kMaxRowsPerPage = 255;     // a row pointer keeps the row number in one byte
-constexpr std::size_t kInlineLongValue = 512;    // longer memos and OLE values go to long-value pages
 constexpr std::size_t kCompressibleMemo = 1024;  // characters; a longer memo is stored uncompressed
-constexpr std::size_t kColumnBlock = 25;
-constexpr std::size_t kColumnsStart = 63;
 constexpr std::size_t kMapBits = 64 * 8;         // pages an inline (type 0) usage map covers
-constexpr std::size_t kMapPageBits = (kPageSize - 4) * 8; // pages one map page (type 0x05) covers
 constexpr std::size_t kMapPagePointers = 17;
 constexpr std::uint32_t kCatalogPage = 2;
 constexpr std::uint32_t kMapsPage = 1;
+constexpr std::uint32_t kDeletedRow = 0x8000;
+constexpr std::uint32_t kOverflowRow = 0x4000;
+constexpr std::uint32_t kRowOffsetMask = 0x1FFF;
 
 void Set16(std::string& b, std::size_t at, std::uint32_t v)
 {
@@ -39,6 +72,11 @@ void Set32(std::string& b, std::size_t at, std::uint32_t v)
 {
     Set16(b, at, v & 0xFFFF);
     Set16(b, at + 2, v >> 16);
+}
+
+std::uint32_t Get16(const std::string& b, std::size_t at)
+{
+    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
 void Add16(std::string& b, std::uint32_t v)
@@ -153,11 +191,156 @@ double JetDate(const AccessDate& d, const std::string& what)
     return days >= 0 ? days + time : days - time;
 }
 
-// How a column is laid out in the definition and in its rows.
+
+// The iconv name of an Access 97 code page; null for one the writer does not write.
+const char* CodePageName(int codePage)
+{
+    switch (codePage) {
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 852: return "IBM852";
+    case 866: return "IBM866";
+    case 874: return "WINDOWS-874";
+    case 1250: return "WINDOWS-1250";
+    case 1251: return "WINDOWS-1251";
+    case 1252: return "WINDOWS-1252";
+    case 1253: return "WINDOWS-1253";
+    case 1254: return "WINDOWS-1254";
+    case 1255: return "WINDOWS-1255";
+    case 1256: return "WINDOWS-1256";
+    case 1257: return "WINDOWS-1257";
+    case 1258: return "WINDOWS-1258";
+    default: return nullptr;
+    }
+}
+
+// UTF-8 text in a single-byte code page; refuses a character the code page lacks.
+std::string CodePageText(const std::string& utf8, int codePage, const std::string& what)
+{
+    Utf16(utf8, what); // refuses malformed UTF-8
+    iconv_t cd = iconv_open(CodePageName(codePage), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw AccessWriterError("no conversion to code page " + std::to_string(codePage));
+    std::string out(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+    const int error = errno;
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1) || r != 0) // r > 0: characters replaced, not converted
+        throw AccessWriterError(what + ": " + (error == EILSEQ || r != static_cast<std::size_t>(-1)
+                                                   ? "a character code page " + std::to_string(codePage) + " lacks"
+                                                   : std::string("cannot convert to the code page")));
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// Text as the format stores it, and its length in characters. Jet 3: bytes of the code page.
+// Jet 4: compressed or plain UCS-2.
+struct StoredText {
+    std::string bytes;
+    std::size_t characters = 0;
+};
+
+StoredText EncodeText(const Format& f, int codePage, const std::string& utf8, bool mayCompress, const std::string& what)
+{
+    if (f.jet3) {
+        StoredText t{CodePageText(utf8, codePage, what), 0};
+        t.characters = t.bytes.size();
+        return t;
+    }
+    const std::u16string s = Utf16(utf8, what);
+    return {JetText(s, mayCompress && s.size() <= kCompressibleMemo), s.size()};
+}
+
+// A name in a definition page: Jet 3 a length byte and the code page's bytes, Jet 4 a 2-byte
+// length and UCS-2.
+std::string EncodedName(const Format& f, int codePage, const std::string& name)
+{
+    std::string out;
+    if (f.jet3) {
+        const std::string bytes = CodePageText(name, codePage, "name " + name);
+        out.push_back(static_cast<char>(bytes.size()));
+        return out + bytes;
+    }
+    const std::string bytes = Ucs2(Utf16(name, "name " + name));
+    Add16(out, static_cast<std::uint32_t>(bytes.size()));
+    return out + bytes;
+}
+
+// A Decimal's 17 bytes: a sign byte (0x80: negative), then the unscaled value as a 128-bit number
+// in four 32-bit little-endian words, the most significant word first.
+std::string DecimalBytes(const std::string& text, int precision, int scale, const std::string& what)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    i += negative;
+    std::string digits;
+    int fraction = -1;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            digits.push_back(text[i]);
+            if (fraction >= 0)
+                ++fraction;
+        } else {
+            throw AccessWriterError(what + ": \"" + text + "\" is not a decimal number");
+        }
+    }
+    if (digits.empty() || fraction == 0)
+        throw AccessWriterError(what + ": \"" + text + "\" is not a decimal number");
+    fraction = std::max(fraction, 0);
+    if (fraction > scale)
+        throw AccessWriterError(what + ": " + text + " has more than the column's " + std::to_string(scale) +
+                                " digits after the point");
+    digits.append(static_cast<std::size_t>(scale - fraction), '0');
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.size() > static_cast<std::size_t>(precision))
+        throw AccessWriterError(what + ": " + text + " has more than the column's " + std::to_string(precision) +
+                                " digits");
+    unsigned __int128 v = 0;
+    for (char d : digits)
+        v = v * 10 + static_cast<unsigned>(d - '0');
+    std::string out(1, negative && v != 0 ? '\x80' : '\0');
+    for (int word = 3; word >= 0; --word)
+        Add32(out, static_cast<std::uint32_t>(v >> (32 * word)));
+    return out;
+}
+
+// A GUID's 16 bytes from its text: the first three groups little-endian, the rest as written.
+std::string GuidBytes(const std::string& text, const std::string& what)
+{
+    std::string hex;
+    const bool braced = text.size() == 38 && text.front() == '{' && text.back() == '}';
+    const std::string inner = braced ? text.substr(1, 36) : text;
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (inner.size() != 36 || dash != (inner[i] == '-') || (!dash && !std::isxdigit(static_cast<unsigned char>(inner[i]))))
+            throw AccessWriterError(what + ": \"" + text + "\" is not a GUID");
+        if (!dash)
+            hex.push_back(inner[i]);
+    }
+    if (hex.size() != 32)
+        throw AccessWriterError(what + ": \"" + text + "\" is not a GUID");
+    std::string b(16, '\0');
+    for (std::size_t k = 0; k < 16; ++k)
+        b[k] = static_cast<char>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+    std::reverse(b.begin(), b.begin() + 4);
+    std::reverse(b.begin() + 4, b.begin() + 6);
+    std::reverse(b.begin() + 6, b.begin() + 8);
+    return b;
+}
+
+// How a column is laid out in the definition and in its rows. Numbers count every column, the
+// dropped ones included: a row keeps the places of a dropped column.
 struct ColumnPlan {
     AccessColumn column;
     std::uint8_t typeCode = 0;
     bool fixed = false;
+    std::uint16_t number = 0;      // in the null mask
     std::uint16_t fixedOffset = 0; // within the fixed part (after the column count)
     std::uint16_t fixedSize = 0;
     std::uint16_t varIndex = 0;
@@ -165,38 +348,94 @@ struct ColumnPlan {
 };
 
 struct TablePlan {
-    std::vector<ColumnPlan> columns;
+    std::vector<ColumnPlan> columns; // all, in the order given
     std::uint16_t fixedSize = 0;
     std::uint16_t varCount = 0;
 };
 
-TablePlan Plan(const AccessTable& t)
+const char* TypeName(AccessType t)
+{
+    switch (t) {
+    case AccessType::Byte: return "Byte";
+    case AccessType::Integer: return "Integer";
+    case AccessType::Long: return "Long";
+    case AccessType::Currency: return "Currency";
+    case AccessType::Single: return "Single";
+    case AccessType::Double: return "Double";
+    case AccessType::DateTime: return "Date/Time";
+    case AccessType::Boolean: return "Yes/No";
+    case AccessType::Text: return "Text";
+    case AccessType::Memo: return "Memo";
+    case AccessType::Ole: return "OLE";
+    case AccessType::Decimal: return "Decimal";
+    case AccessType::Guid: return "Replication ID";
+    case AccessType::BigInt: return "Large Number";
+    case AccessType::Binary: return "Binary";
+    case AccessType::Raw: return "raw";
+    }
+    return "?";
+}
+
+TablePlan Plan(const Format& f, const AccessTable& t)
 {
     TablePlan p;
     for (const AccessColumn& c : t.columns) {
         ColumnPlan cp;
         cp.column = c;
+        cp.number = static_cast<std::uint16_t>(p.columns.size());
+        const std::string what = "table " + t.name + ", column " + c.name;
+        auto fixed = [&](std::uint8_t code, std::uint16_t size) {
+            cp.typeCode = code;
+            cp.fixed = true;
+            cp.fixedSize = size;
+            cp.length = size;
+        };
         switch (c.type) {
-        case AccessType::Boolean: cp.typeCode = 0x01; cp.fixed = true; cp.fixedSize = 0; cp.length = 1; break;
-        case AccessType::Byte: cp.typeCode = 0x02; cp.fixed = true; cp.fixedSize = 1; break;
-        case AccessType::Integer: cp.typeCode = 0x03; cp.fixed = true; cp.fixedSize = 2; break;
-        case AccessType::Long: cp.typeCode = 0x04; cp.fixed = true; cp.fixedSize = 4; break;
-        case AccessType::Currency: cp.typeCode = 0x05; cp.fixed = true; cp.fixedSize = 8; break;
-        case AccessType::Double: cp.typeCode = 0x07; cp.fixed = true; cp.fixedSize = 8; break;
-        case AccessType::DateTime: cp.typeCode = 0x08; cp.fixed = true; cp.fixedSize = 8; break;
+        case AccessType::Boolean: fixed(0x01, 0); cp.length = 1; break;
+        case AccessType::Byte: fixed(0x02, 1); break;
+        case AccessType::Integer: fixed(0x03, 2); break;
+        case AccessType::Long: fixed(0x04, 4); break;
+        case AccessType::Currency: fixed(0x05, 8); break;
+        case AccessType::Single: fixed(0x06, 4); break;
+        case AccessType::Double: fixed(0x07, 8); break;
+        case AccessType::DateTime: fixed(0x08, 8); break;
+        case AccessType::Guid: fixed(0x0F, 16); break;
+        case AccessType::Decimal:
+            if (f.jet3)
+                throw AccessWriterError(what + ": Access 97 files have no Decimal columns");
+            if (c.precision < 1 || c.precision > 28 || c.scale < 0 || c.scale > c.precision)
+                throw AccessWriterError(what + ": a Decimal has a precision of 1 to 28 and a scale of 0 to it");
+            fixed(0x10, 17);
+            break;
+        case AccessType::BigInt:
+            if (f.version != AccessVersion::Access2016)
+                throw AccessWriterError(what + ": Large Number columns need an Access 2016 file");
+            fixed(0x13, 8);
+            break;
         case AccessType::Text:
+        case AccessType::Binary:
             if (c.textLength < 1 || c.textLength > 255)
-                throw AccessWriterError("column " + c.name + ": a Text column holds 1 to 255 characters");
-            cp.typeCode = 0x0A;
-            cp.length = static_cast<std::uint16_t>(2 * c.textLength);
+                throw AccessWriterError(what + ": a " + TypeName(c.type) + " column holds 1 to 255 " +
+                                        (c.type == AccessType::Text ? "characters" : "bytes"));
+            cp.typeCode = c.type == AccessType::Text ? 0x0A : 0x09;
+            cp.length = static_cast<std::uint16_t>(c.type == AccessType::Text && !f.jet3 ? 2 * c.textLength
+                                                                                          : c.textLength);
             break;
         case AccessType::Ole: cp.typeCode = 0x0B; break;
         case AccessType::Memo: cp.typeCode = 0x0C; break;
+        case AccessType::Raw:
+            if (c.rawType < 0 || c.rawType > 255 || c.textLength < 1 || c.textLength > 255)
+                throw AccessWriterError(what + ": a raw column has a type code of 0 to 255 and 1 to 255 bytes");
+            if (c.rawFixed) {
+                fixed(static_cast<std::uint8_t>(c.rawType), static_cast<std::uint16_t>(c.textLength));
+            } else {
+                cp.typeCode = static_cast<std::uint8_t>(c.rawType);
+                cp.length = static_cast<std::uint16_t>(c.textLength);
+            }
+            break;
         }
         if (cp.fixed) {
             cp.fixedOffset = p.fixedSize;
-            if (cp.fixedSize)
-                cp.length = cp.fixedSize;
             p.fixedSize = static_cast<std::uint16_t>(p.fixedSize + cp.fixedSize);
         } else {
             cp.varIndex = p.varCount++;
@@ -209,43 +448,57 @@ TablePlan Plan(const AccessTable& t)
 // The pages of the file being built.
 class Image {
 public:
-    Image() : pages_(3, std::string(kPageSize, '\0')) {}
+    explicit Image(std::size_t pageSize) : pageSize_(pageSize), pages_(3, std::string(pageSize, '\0')) {}
     std::uint32_t Reserve()
     {
-        pages_.emplace_back(kPageSize, '\0');
+        pages_.emplace_back(pageSize_, '\0');
         return static_cast<std::uint32_t>(pages_.size() - 1);
     }
     std::string& Page(std::uint32_t n) { return pages_[n]; }
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(pages_.size()); }
     std::string Bytes() const
     {
         std::string out;
-        out.reserve(pages_.size() * kPageSize);
+        out.reserve(pages_.size() * pageSize_);
         for (const std::string& p : pages_)
             out += p;
         return out;
     }
 
 private:
+    std::size_t pageSize_;
     std::vector<std::string> pages_;
 };
 
+// What the encoding of a table writes besides its rows, and where.
+struct Context {
+    Format format;
+    const AccessFileOptions& options;
+    Image& image;
+    AccessTableLayout* layout; // where the table's long-value pages are noted
+};
+
+// A row on a page, with the flags of its row-offset entry.
+struct PageRow {
+    std::string bytes;
+    std::uint32_t flags = 0;
+};
+
 // A page of rows (data or long-value), filled from its end.
-std::string RowPage(const std::string& owner, const std::vector<std::string>& rows)
+std::string RowPage(const Format& f, const std::string& owner, const std::vector<PageRow>& rows)
 {
-    std::string page(kPageSize, '\0');
+    std::string page(f.pageSize, '\0');
     page[0] = 0x01;
     page[1] = 0x01;
     page.replace(4, 4, owner);
-    Set16(page, 12, static_cast<std::uint32_t>(rows.size()));
-    std::size_t end = kPageSize, used = kDataHeader;
+    Set16(page, f.rowCountAt, static_cast<std::uint32_t>(rows.size()));
+    std::size_t end = f.pageSize, used = f.dataHeader;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        end -= rows[i].size();
-        page.replace(end, rows[i].size(), rows[i]);
-        Set16(page, kDataHeader + 2 * i, static_cast<std::uint32_t>(end));
-        used += rows[i].size() + 2;
+        end -= rows[i].bytes.size();
+        page.replace(end, rows[i].bytes.size(), rows[i].bytes);
+        Set16(page, f.dataHeader + 2 * i, static_cast<std::uint32_t>(end) | rows[i].flags);
+        used += rows[i].bytes.size() + 2;
     }
-    Set16(page, 2, static_cast<std::uint32_t>(kPageSize - used));
+    Set16(page, 2, static_cast<std::uint32_t>(f.pageSize - used));
     return page;
 }
 
@@ -260,258 +513,406 @@ std::string Owner(std::uint32_t page)
 // pointer to a long-value row, a stamp), then the bytes themselves when they are stored inline.
 // Longer values go to long-value pages, one row each: a single row when the value fits one, else
 // a chain of rows, each starting with the pointer to the next.
-std::string LongValue(const std::string& data, Image& image)
+std::string LongValue(const std::string& data, Context& cx)
 {
     if (data.size() > 0x3FFFFFFF)
         throw AccessWriterError("a memo or OLE value longer than 1 GB");
+    const Format& f = cx.format;
+    const std::size_t pageRoom = f.pageSize - f.dataHeader - 2;
+    const std::size_t chunk =
+        cx.options.longValues.chunk ? std::min(cx.options.longValues.chunk, pageRoom - 4) : pageRoom - 4;
     std::string field;
     const auto length = static_cast<std::uint32_t>(data.size());
-    if (data.size() <= kInlineLongValue) {
+    auto lvalPage = [&](const std::string& row) {
+        const std::uint32_t page = cx.image.Reserve();
+        cx.image.Page(page) = RowPage(f, "LVAL", {{row}});
+        if (cx.layout)
+            cx.layout->longValuePages.push_back(page);
+        return page;
+    };
+    if (data.size() <= cx.options.longValues.inlineLimit) {
         Add32(field, length | 0x80000000u);
         Add32(field, 0);
         Add32(field, 0);
         return field + data;
     }
-    if (data.size() <= kMaxRow) {
-        const std::uint32_t page = image.Reserve();
-        image.Page(page) = RowPage("LVAL", {data});
+    if (data.size() <= pageRoom && (!cx.options.longValues.chunk || data.size() <= cx.options.longValues.chunk)) {
         Add32(field, length | 0x40000000u);
-        Add32(field, RowPointer(page, 0));
+        Add32(field, RowPointer(lvalPage(data), 0));
         Add32(field, 0);
         return field;
     }
-    const std::size_t chunk = kMaxRow - 4;
+    // The chain is written from its end, so each row knows the next one's place.
+    std::uint32_t next = 0;
+    const std::size_t pieces = (data.size() + chunk - 1) / chunk;
     std::vector<std::uint32_t> pages;
-    for (std::size_t at = 0; at < data.size(); at += chunk)
-        pages.push_back(image.Reserve());
-    for (std::size_t i = 0; i < pages.size(); ++i) {
+    for (std::size_t k = pieces; k-- > 0;) {
         std::string row;
-        Add32(row, i + 1 < pages.size() ? RowPointer(pages[i + 1], 0) : 0);
-        row += data.substr(i * chunk, chunk);
-        image.Page(pages[i]) = RowPage("LVAL", {row});
+        Add32(row, next);
+        row += data.substr(k * chunk, chunk);
+        next = RowPointer(lvalPage(row), 0);
     }
+    if (cx.layout) // written from the end: put them in the chain's order
+        std::reverse(cx.layout->longValuePages.end() - static_cast<std::ptrdiff_t>(pieces),
+                     cx.layout->longValuePages.end());
     Add32(field, length);
-    Add32(field, RowPointer(pages[0], 0));
+    Add32(field, next);
     Add32(field, 0);
     return field;
 }
 
-const char* TypeName(AccessType t)
+// One value's bytes, and whether its bit in the null mask is set (a Yes/No column's value is its
+// bit). NULL has neither.
+struct EncodedValue {
+    std::string bytes;
+    bool present = true;
+};
+
+// A Byte, Integer or Long in its 1, 2 or 4 bytes; refuses a number out of the type's range.
+std::string WholeNumberBytes(const ColumnPlan& c, std::int64_t x, const std::string& what)
 {
-    switch (t) {
-    case AccessType::Byte: return "Byte";
-    case AccessType::Integer: return "Integer";
-    case AccessType::Long: return "Long";
-    case AccessType::Currency: return "Currency";
-    case AccessType::Double: return "Double";
-    case AccessType::DateTime: return "Date/Time";
-    case AccessType::Boolean: return "Yes/No";
-    case AccessType::Text: return "Text";
-    case AccessType::Memo: return "Memo";
-    case AccessType::Ole: return "OLE";
-    }
-    return "?";
+    const AccessType t = c.column.type;
+    const std::int64_t lo = t == AccessType::Byte ? 0 : t == AccessType::Integer ? -32768 : INT32_MIN;
+    const std::int64_t hi = t == AccessType::Byte ? 255 : t == AccessType::Integer ? 32767 : INT32_MAX;
+    if (x < lo || x > hi)
+        throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " + TypeName(t) + " column");
+    std::string bytes;
+    Add32(bytes, static_cast<std::uint32_t>(x));
+    bytes.resize(c.fixedSize);
+    return bytes;
 }
 
-// One row: the column count, the fixed part, the variable part, the end of the data, the
-// variable columns' offsets (last column first), their count and the null mask (bit set =
-// present; a Yes/No column's value is its bit).
-std::string EncodeRow(const AccessTable& t, const TablePlan& p, const std::vector<AccessValue>& row,
-                      std::size_t rowNumber, Image& image)
+// A Single (4 bytes) or a Double or Date/Time (8 bytes), IEEE; refuses infinities and NaN.
+std::string FloatBytes(bool single, double d, const std::string& what)
 {
-    const std::size_t n = p.columns.size();
-    if (row.size() != n)
-        throw AccessWriterError("table " + t.name + ", row " + std::to_string(rowNumber + 1) + ": " +
-                                std::to_string(row.size()) + " values for " + std::to_string(n) + " columns");
-    std::string fixed(p.fixedSize, '\0');
-    std::string mask((n + 7) / 8, '\0');
-    std::vector<std::string> var(p.varCount);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ColumnPlan& c = p.columns[i];
-        const AccessValue& v = row[i];
-        const std::string what = "table " + t.name + ", row " + std::to_string(rowNumber + 1) + ", column " +
-                                 c.column.name;
-        auto wrong = [&]() {
-            return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column");
-        };
-        if (std::holds_alternative<std::monostate>(v)) {
-            if (c.column.type == AccessType::Boolean)
-                throw AccessWriterError(what + ": a Yes/No column cannot hold NULL");
-            continue;
-        }
-        bool present = true;
-        std::string bytes;
-        switch (c.column.type) {
-        case AccessType::Boolean:
-            if (!std::holds_alternative<bool>(v))
-                throw wrong();
-            present = std::get<bool>(v);
-            break;
-        case AccessType::Byte:
-        case AccessType::Integer:
-        case AccessType::Long: {
-            if (!std::holds_alternative<std::int64_t>(v))
-                throw wrong();
-            const std::int64_t x = std::get<std::int64_t>(v);
-            const std::int64_t lo = c.column.type == AccessType::Byte ? 0
-                                    : c.column.type == AccessType::Integer ? -32768
-                                                                           : INT32_MIN;
-            const std::int64_t hi = c.column.type == AccessType::Byte ? 255
-                                    : c.column.type == AccessType::Integer ? 32767
-                                                                           : INT32_MAX;
-            if (x < lo || x > hi)
-                throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " +
-                                        TypeName(c.column.type) + " column");
-            Add32(bytes, static_cast<std::uint32_t>(x));
-            bytes.resize(c.fixedSize);
-            break;
-        }
-        case AccessType::Currency:
-            if (!std::holds_alternative<AccessCurrency>(v))
-                throw wrong();
-            Add64(bytes, static_cast<std::uint64_t>(std::get<AccessCurrency>(v).tenThousandths));
-            break;
-        case AccessType::Double:
-        case AccessType::DateTime: {
-            double d = 0;
-            if (c.column.type == AccessType::Double) {
-                if (!std::holds_alternative<double>(v))
-                    throw wrong();
-                d = std::get<double>(v);
-                if (!std::isfinite(d))
-                    throw AccessWriterError(what + ": Access stores no infinity and no NaN");
-            } else {
-                if (!std::holds_alternative<AccessDate>(v))
-                    throw wrong();
-                d = JetDate(std::get<AccessDate>(v), what);
-            }
-            std::uint64_t raw;
-            std::memcpy(&raw, &d, sizeof raw);
-            Add64(bytes, raw);
-            break;
-        }
-        case AccessType::Text:
-        case AccessType::Memo: {
-            if (!std::holds_alternative<std::string>(v))
-                throw wrong();
-            const std::u16string s = Utf16(std::get<std::string>(v), what);
-            if (c.column.type == AccessType::Text) {
-                if (s.size() > static_cast<std::size_t>(c.column.textLength))
-                    throw AccessWriterError(what + ": longer than the column's " +
-                                            std::to_string(c.column.textLength) + " characters");
-                bytes = JetText(s, true);
-            } else {
-                bytes = LongValue(JetText(s, s.size() <= kCompressibleMemo), image);
-            }
-            break;
-        }
-        case AccessType::Ole:
-            if (!std::holds_alternative<AccessBytes>(v))
-                throw wrong();
-            bytes = LongValue(std::get<AccessBytes>(v).bytes, image);
-            break;
-        }
-        if (present)
-            mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
-        if (c.fixed)
-            fixed.replace(c.fixedOffset, bytes.size(), bytes);
-        else
-            var[c.varIndex] = std::move(bytes);
+    if (!std::isfinite(d))
+        throw AccessWriterError(what + ": Access stores no infinity and no NaN");
+    std::string bytes;
+    if (single) {
+        const auto s = static_cast<float>(d);
+        if (!std::isfinite(s))
+            throw AccessWriterError(what + ": out of range for a Single column");
+        std::uint32_t raw;
+        std::memcpy(&raw, &s, sizeof raw);
+        Add32(bytes, raw);
+    } else {
+        std::uint64_t raw;
+        std::memcpy(&raw, &d, sizeof raw);
+        Add64(bytes, raw);
     }
+    return bytes;
+}
+
+EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
+{
+    auto wrong = [&]() { return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column"); };
+    auto need = [&](auto* kind) -> const auto& {
+        using T = std::remove_pointer_t<decltype(kind)>;
+        if (!std::holds_alternative<T>(v))
+            throw wrong();
+        return std::get<T>(v);
+    };
+    if (std::holds_alternative<std::monostate>(v)) {
+        if (c.column.type == AccessType::Boolean)
+            throw AccessWriterError(what + ": a Yes/No column cannot hold NULL");
+        return {"", false};
+    }
+    EncodedValue e;
+    std::string& bytes = e.bytes;
+    switch (c.column.type) {
+    case AccessType::Boolean:
+        e.present = need(static_cast<bool*>(nullptr));
+        break;
+    case AccessType::Byte:
+    case AccessType::Integer:
+    case AccessType::Long:
+        bytes = WholeNumberBytes(c, need(static_cast<std::int64_t*>(nullptr)), what);
+        break;
+    case AccessType::BigInt:
+        Add64(bytes, static_cast<std::uint64_t>(need(static_cast<std::int64_t*>(nullptr))));
+        break;
+    case AccessType::Currency:
+        Add64(bytes, static_cast<std::uint64_t>(need(static_cast<AccessCurrency*>(nullptr)).tenThousandths));
+        break;
+    case AccessType::Single:
+    case AccessType::Double:
+        bytes = FloatBytes(c.column.type == AccessType::Single, need(static_cast<double*>(nullptr)), what);
+        break;
+    case AccessType::DateTime:
+        bytes = FloatBytes(false,
+                           std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
+                                                                 : JetDate(need(static_cast<AccessDate*>(nullptr)), what),
+                           what);
+        break;
+    case AccessType::Text: {
+        const StoredText s = EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what);
+        if (s.characters > static_cast<std::size_t>(c.column.textLength))
+            throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
+                                    " characters");
+        bytes = s.bytes;
+        break;
+    }
+    case AccessType::Memo:
+        bytes = LongValue(
+            EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what).bytes, cx);
+        break;
+    case AccessType::Ole:
+        bytes = LongValue(need(static_cast<AccessBytes*>(nullptr)).bytes, cx);
+        break;
+    case AccessType::Binary:
+        bytes = need(static_cast<AccessBytes*>(nullptr)).bytes;
+        if (bytes.size() > static_cast<std::size_t>(c.column.textLength))
+            throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
+                                    " bytes");
+        break;
+    case AccessType::Raw:
+        bytes = need(static_cast<AccessBytes*>(nullptr)).bytes;
+        if (c.fixed ? bytes.size() != c.fixedSize : bytes.size() > c.length)
+            throw AccessWriterError(what + ": " + std::to_string(bytes.size()) + " bytes for a raw column of " +
+                                    std::to_string(c.column.textLength));
+        break;
+    case AccessType::Decimal:
+        bytes = DecimalBytes(need(static_cast<AccessDecimal*>(nullptr)).text, c.column.precision, c.column.scale, what);
+        break;
+    case AccessType::Guid:
+        bytes = GuidBytes(need(static_cast<AccessGuid*>(nullptr)).text, what);
+        break;
+    }
+    return e;
+}
+
+// Jet 3 keeps a row's variable-column offsets in one byte each; a row over 256 bytes adds a jump
+// table: entry k names the first offset (the end of the data counting as the last) at 256 * (k+1)
+// or beyond, stored from the byte before the variable-column count backwards. Its size follows
+// from the row's length, so a row may carry one unused entry (0xFF).
+std::string Jet3OffsetTable(const std::vector<std::uint32_t>& offsets, std::size_t before, std::size_t after,
+                            const std::string& what)
+{
+    // offsets: each variable column's, then the end of the data. before: the bytes before the
+    // table (the end of the data); after: the count byte and the null mask.
+    const std::size_t table = offsets.size();
+    std::size_t jumps = 0;
+    while (jumps != (before + table + jumps + after - 1) / 256)
+        jumps = (before + table + jumps + after - 1) / 256;
+    const std::size_t used = offsets.back() / 256;
+    if (used + 1 < jumps)
+        throw AccessWriterError(what + ": too many variable columns for an Access 97 row this long");
     std::string out;
-    Add16(out, static_cast<std::uint32_t>(n));
+    for (std::size_t i = offsets.size(); i-- > 0;)
+        out.push_back(static_cast<char>(offsets[i] & 0xFF));
+    std::string jumpBytes(jumps, '\xFF');
+    for (std::size_t k = 0; k < jumps; ++k)
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            if (offsets[i] >= 256 * (k + 1)) {
+                jumpBytes[jumps - 1 - k] = static_cast<char>(i);
+                break;
+            }
+    return out + jumpBytes;
+}
+
+// A row's bytes from its parts: the column count, the fixed part, the variable part, the end of
+// the data, the variable columns' offsets (last column first), their count and the null mask.
+std::string AssembleRow(const Format& f, std::size_t columns, const std::string& fixed,
+                        const std::vector<std::string>& var, bool hasVarTable, const std::string& mask,
+                        const std::string& what)
+{
+    std::string out;
+    if (f.jet3)
+        out.push_back(static_cast<char>(columns));
+    else
+        Add16(out, static_cast<std::uint32_t>(columns));
     out += fixed;
-    if (p.varCount > 0) {
+    if (hasVarTable) {
         std::vector<std::uint32_t> offsets;
         for (const std::string& b : var) {
             offsets.push_back(static_cast<std::uint32_t>(out.size()));
             out += b;
         }
-        Add16(out, static_cast<std::uint32_t>(out.size())); // end of data
-        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
-            Add16(out, *it);
-        Add16(out, p.varCount);
+        offsets.push_back(static_cast<std::uint32_t>(out.size())); // the end of the data
+        if (f.jet3) {
+            out += Jet3OffsetTable(offsets, out.size(), 1 + mask.size(), what);
+            out.push_back(static_cast<char>(var.size()));
+        } else {
+            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+                Add16(out, *it);
+            Add16(out, static_cast<std::uint32_t>(var.size()));
+        }
     }
-    out += mask;
-    if (out.size() > kMaxRow)
-        throw AccessWriterError("table " + t.name + ", row " + std::to_string(rowNumber + 1) + ": " +
-                                std::to_string(out.size()) + " bytes, more than a page holds");
+    return out + mask;
+}
+
+// One row. It holds the first `stored` columns (fewer than all when it was written before the
+// last ones were added), the dropped ones included.
+std::string EncodeRow(const AccessTable& t, const TablePlan& p, const std::vector<AccessValue>& row,
+                      std::size_t rowNumber, Context& cx)
+{
+    const std::size_t n = p.columns.size();
+    const std::string where = "table " + t.name + ", row " + std::to_string(rowNumber + 1);
+    if (row.size() > n || row.size() + t.addedColumns < n || row.empty())
+        throw AccessWriterError(where + ": " + std::to_string(row.size()) + " values for " + std::to_string(n) +
+                                " columns");
+    const std::size_t stored = row.size();
+    std::uint16_t fixedSize = 0;
+    std::uint16_t varCount = 0;
+    for (std::size_t i = 0; i < stored; ++i) {
+        const ColumnPlan& c = p.columns[i];
+        if (c.fixed)
+            fixedSize = static_cast<std::uint16_t>(c.fixedOffset + c.fixedSize);
+        else
+            varCount = static_cast<std::uint16_t>(c.varIndex + 1);
+    }
+    std::string fixed(fixedSize, '\0');
+    std::string mask((stored + 7) / 8, '\0');
+    std::vector<std::string> var(varCount);
+    for (std::size_t i = 0; i < stored; ++i) {
+        const ColumnPlan& c = p.columns[i];
+        EncodedValue e = EncodeValue(c, row[i], where + ", column " + c.column.name, cx);
+        if (e.present)
+            mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
+        if (c.fixed)
+            fixed.replace(c.fixedOffset, e.bytes.size(), e.bytes);
+        else
+            var[c.varIndex] = std::move(e.bytes);
+    }
+    const Format& f = cx.format;
+    std::string out = AssembleRow(f, stored, fixed, var, p.varCount > 0, mask, where);
+    if (out.size() > f.pageSize - f.dataHeader - 2)
+        throw AccessWriterError(where + ": " + std::to_string(out.size()) + " bytes, more than a page holds");
     return out;
 }
 
 // A table's definition page: the header, the table block, a block per column, the column names.
-std::string Definition(const AccessTable& t, const TablePlan& p, bool system, std::uint32_t usedMap,
-                       std::uint32_t freeMap)
+// A dropped column keeps its number, offsets and place in the rows, but has no block and no name.
+std::string Definition(const Format& f, int codePage, const AccessTable& t, const TablePlan& p, bool system,
+                       std::uint32_t usedMap, std::uint32_t freeMap, std::size_t rowCount)
 {
-    std::string page(kColumnsStart, '\0');
+    std::size_t live = 0, liveVar = 0;
+    for (const ColumnPlan& c : p.columns)
+        if (!c.column.dropped) {
+            ++live;
+            liveVar += !c.fixed;
+        }
+    std::string page(f.columnsStart, '\0');
     page[0] = 0x02;
     page[1] = 0x01;
-    Set32(page, 16, static_cast<std::uint32_t>(t.rows.size()));
-    page[40] = system ? 0x53 : 0x4E;
-    Set16(page, 41, static_cast<std::uint32_t>(p.columns.size()));
-    Set16(page, 43, p.varCount);
-    Set16(page, 45, static_cast<std::uint32_t>(p.columns.size()));
-    Set32(page, kAccessUsageMapPointer, usedMap);
-    Set32(page, 59, freeMap);
-    for (std::size_t i = 0; i < p.columns.size(); ++i) {
-        const ColumnPlan& c = p.columns[i];
-        std::string b(kColumnBlock, '\0');
+    if (f.jet3) {
+        page[2] = 'V';
+        page[3] = 'C';
+    }
+    Set32(page, f.tdefRows, static_cast<std::uint32_t>(rowCount));
+    page[f.tdefType] = system ? 0x53 : 0x4E;
+    Set16(page, f.tdefType + 1, static_cast<std::uint32_t>(p.columns.size()));
+    Set16(page, f.tdefType + 3, static_cast<std::uint32_t>(liveVar));
+    Set16(page, f.tdefType + 5, static_cast<std::uint32_t>(live));
+    Set32(page, f.tdefType + 15, usedMap);
+    Set32(page, f.tdefType + 19, freeMap);
+    std::size_t index = 0;
+    for (const ColumnPlan& c : p.columns) {
+        if (c.column.dropped)
+            continue;
+        std::string b(f.columnBlock, '\0');
         b[0] = static_cast<char>(c.typeCode);
-        Set16(b, 5, static_cast<std::uint32_t>(i)); // column number
-        Set16(b, 7, c.varIndex);
-        Set16(b, 9, static_cast<std::uint32_t>(i)); // column id
+        Set16(b, f.colNumber, c.number);
+        Set16(b, f.colVar, c.varIndex);
+        Set16(b, f.colIndex, static_cast<std::uint32_t>(index++));
         const bool text = c.column.type == AccessType::Text || c.column.type == AccessType::Memo;
-        if (text)
-            Set16(b, 11, 0x0409); // General sort order
-        b[15] = static_cast<char>(c.fixed ? 0x03 : 0x02); // fixed length, updatable
-        b[16] = static_cast<char>(text ? 0x01 : 0x00);   // compressed unicode
-        Set16(b, 21, c.fixedOffset);
-        Set16(b, 23, c.length);
+        if (text) {
+            Set16(b, f.colSortOrder, 0x0409); // General
+            if (f.jet3)
+                Set16(b, f.colSortOrder + 2, static_cast<std::uint32_t>(codePage));
+        }
+        if (c.column.type == AccessType::Decimal) {
+            b[f.colScale] = static_cast<char>(c.column.scale);
+            b[f.colScale + 1] = static_cast<char>(c.column.precision);
+        }
+        b[f.colFlags] = static_cast<char>(c.fixed ? 0x03 : 0x02); // fixed length, updatable
+        if (!f.jet3)
+            b[f.colFlags + 1] = static_cast<char>(text ? 0x01 : 0x00); // compressed unicode
+        Set16(b, f.colFixed, c.fixedOffset);
+        Set16(b, f.colLength, c.length);
         page += b;
     }
-    for (const ColumnPlan& c : p.columns) {
-        const std::string name = Ucs2(Utf16(c.column.name, "column name " + c.column.name));
-        Add16(page, static_cast<std::uint32_t>(name.size()));
-        page += name;
-    }
-    if (page.size() + 8 > kPageSize)
+    for (const ColumnPlan& c : p.columns)
+        if (!c.column.dropped)
+            page += EncodedName(f, codePage, c.column.name);
+    if (page.size() + 8 > f.pageSize)
         throw AccessWriterError("table " + t.name + ": its definition does not fit one page (too many columns)");
     Set32(page, 8, static_cast<std::uint32_t>(page.size() - 8));
-    Set16(page, 2, static_cast<std::uint32_t>(kPageSize - page.size() - 8));
-    page.resize(kPageSize, '\0');
+    if (!f.jet3)
+        Set16(page, 2, static_cast<std::uint32_t>(f.pageSize - page.size() - 8));
+    page.resize(f.pageSize, '\0');
     return page;
 }
 
-// Writes the table's rows to data pages; returns the pages.
-std::vector<std::uint32_t> WriteRows(const AccessTable& t, const TablePlan& p, std::uint32_t definitionPage,
-                                     Image& image)
+// Writes the table's rows to data pages, then its overflow rows to pages of their own, their
+// places holding pointers to them. Notes the pages in the layout.
+void WriteRows(const AccessTable& t, const TablePlan& p, std::uint32_t definitionPage, Context& cx,
+               AccessTableLayout& out)
 {
-    std::vector<std::uint32_t> pages;
-    std::vector<std::string> pending;
-    std::size_t free = kPageSize - kDataHeader;
-    auto flush = [&]() {
-        const std::uint32_t page = image.Reserve();
-        image.Page(page) = RowPage(Owner(definitionPage), pending);
+    const Format& f = cx.format;
+    const std::size_t room = f.pageSize - f.dataHeader;
+    struct Moved {
+        std::uint32_t page;
+        std::size_t row;
+        std::string bytes;
+    };
+    std::vector<Moved> moved;
+    std::vector<PageRow> pending;
+    std::size_t free = room;
+    auto flush = [&](std::vector<std::uint32_t>& pages) {
+        const std::uint32_t page = cx.image.Reserve();
+        cx.image.Page(page) = RowPage(f, Owner(definitionPage), pending);
         pages.push_back(page);
         pending.clear();
-        free = kPageSize - kDataHeader;
+        free = room;
+        return page;
+    };
+    auto place = [&](PageRow row, std::vector<std::uint32_t>& pages) {
+        if (row.bytes.size() + 2 > free || pending.size() == kMaxRowsPerPage)
+            flush(pages);
+        free -= row.bytes.size() + 2;
+        pending.push_back(std::move(row));
     };
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
-        std::string row = EncodeRow(t, p, t.rows[r], r, image);
-        if (row.size() + 2 > free || pending.size() == kMaxRowsPerPage)
-            flush();
-        free -= row.size() + 2;
-        pending.push_back(std::move(row));
+        const AccessRowLayout how = r < t.rowLayouts.size() ? t.rowLayouts[r] : AccessRowLayout::Normal;
+        std::string row = EncodeRow(t, p, t.rows[r], r, cx);
+        if (how == AccessRowLayout::Overflow) {
+            // The pointer is filled in once the row's page is known; it keeps the room of a
+            // short row, as Access leaves the row's old place.
+            place({std::string(4, '\0'), kOverflowRow}, out.dataPages);
+            moved.push_back({0, pending.size() - 1, std::move(row)});
+            moved.back().page = static_cast<std::uint32_t>(out.dataPages.size()); // index of the page being filled
+        } else {
+            place({std::move(row), how == AccessRowLayout::Deleted ? kDeletedRow : 0}, out.dataPages);
+        }
     }
     if (!pending.empty())
-        flush();
-    return pages;
+        flush(out.dataPages);
+    if (moved.empty())
+        return;
+    std::vector<std::pair<std::uint32_t, std::size_t>> targets; // page, row of each moved row
+    std::vector<std::uint32_t> overflow;
+    for (Moved& m : moved) {
+        if (m.bytes.size() + 2 > free || pending.size() == kMaxRowsPerPage)
+            flush(overflow);
+        targets.push_back({static_cast<std::uint32_t>(overflow.size()), pending.size()});
+        free -= m.bytes.size() + 2;
+        pending.push_back({std::move(m.bytes), kDeletedRow});
+    }
+    flush(overflow);
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        std::string& page = cx.image.Page(out.dataPages[moved[k].page]);
+        const std::size_t at = Get16(page, f.dataHeader + 2 * moved[k].row) & kRowOffsetMask;
+        Set32(page, at, RowPointer(overflow[targets[k].first], targets[k].second));
+    }
+    out.overflowPages = overflow;
 }
 
 // A usage map naming pages: inline (type 0: a start page and a bitmap) when they lie within its
-// 512 pages, else a list of map pages (type 1), each a bitmap of 32736 pages.
-std::string UsageMap(const std::vector<std::uint32_t>& pages, Image& image)
+// 512 pages, else a list of map pages (type 1), each a bitmap of the pages it covers.
+std::string UsageMap(const Format& f, std::vector<std::uint32_t> pages, Image& image, std::vector<std::uint32_t>& mapPages)
 {
+    std::sort(pages.begin(), pages.end());
     std::string map;
     if (pages.empty() || pages.back() - pages.front() < kMapBits) {
         const std::uint32_t start = pages.empty() ? 0 : pages.front();
@@ -522,22 +923,24 @@ std::string UsageMap(const std::vector<std::uint32_t>& pages, Image& image)
             map[5 + (pg - start) / 8] = static_cast<char>(map[5 + (pg - start) / 8] | (1 << ((pg - start) % 8)));
         return map;
     }
+    const std::size_t mapPageBits = (f.pageSize - 4) * 8;
     map.push_back('\x01');
-    std::array<std::uint32_t, kMapPagePointers> mapPages{};
+    std::array<std::uint32_t, kMapPagePointers> pointers{};
     for (std::uint32_t pg : pages) {
-        const std::size_t k = pg / kMapPageBits;
+        const std::size_t k = pg / mapPageBits;
         if (k >= kMapPagePointers)
-            throw AccessWriterError("the file is larger than a Jet 4 file can be");
-        if (!mapPages[k]) {
-            mapPages[k] = image.Reserve();
-            image.Page(mapPages[k])[0] = 0x05;
-            image.Page(mapPages[k])[1] = 0x01;
+            throw AccessWriterError("the file is larger than the format's usage maps can cover");
+        if (!pointers[k]) {
+            pointers[k] = image.Reserve();
+            mapPages.push_back(pointers[k]);
+            image.Page(pointers[k])[0] = 0x05;
+            image.Page(pointers[k])[1] = 0x01;
         }
-        std::string& m = image.Page(mapPages[k]);
-        const std::size_t bit = pg % kMapPageBits;
+        std::string& m = image.Page(pointers[k]);
+        const std::size_t bit = pg % mapPageBits;
         m[4 + bit / 8] = static_cast<char>(m[4 + bit / 8] | (1 << (bit % 8)));
     }
-    for (std::uint32_t mp : mapPages)
+    for (std::uint32_t mp : pointers)
         Add32(map, mp);
     return map;
 }
@@ -560,35 +963,45 @@ void Rc4(std::string& data, std::size_t at, std::size_t length, const std::array
     }
 }
 
-// Page 0: the engine's name, the version (1 = Jet 4), and the 128-byte block from 0x18, which Jet
-// keeps RC4-scrambled with a fixed key. Inside it: the database key at 0x3E (0: pages are not
-// encrypted), the code page at 0x3C, the password at 0x42 (40 bytes, under the creation date's
-// mask), the sort order at 0x6E and the creation date at 0x72.
-std::string DefinitionPage(const AccessFileOptions& options)
+// Page 0: the engine's name, the version (0 = Jet 3, 1 = Jet 4, 2 and up = ACE), and the block
+// from 0x18 (126 bytes in Jet 3, 128 later), which Jet keeps RC4-scrambled with a fixed key.
+// Inside it: the Jet 3 sort order at 0x3A, the code page at 0x3C, the database key at 0x3E (0:
+// pages are not encrypted), the password at 0x42 (Jet 3: 20 bytes; Jet 4: 40 bytes under the
+// creation date's mask), the Jet 4 sort order at 0x6E and the creation date at 0x72.
+std::string DefinitionPage(const Format& f, const AccessFileOptions& options)
 {
-    std::string page(kPageSize, '\0');
+    std::string page(f.pageSize, '\0');
     page[1] = 0x01;
-    const char engine[] = "Standard Jet DB";
-    page.replace(4, sizeof engine, engine, sizeof engine);
-    page[0x14] = 0x01;
-    Set16(page, 0x3C, 1252);
-    Set32(page, 0x6E, 0x0409);
+    page.replace(4, std::strlen(f.engine) + 1, f.engine, std::strlen(f.engine) + 1);
+    page[0x14] = static_cast<char>(f.versionByte);
+    Set16(page, 0x3C, static_cast<std::uint32_t>(options.codePage));
+    if (f.jet3)
+        Set16(page, 0x3A, 0x0409);
+    else
+        Set32(page, 0x6E, 0x0409);
     const double created = JetDate(options.created, "creation date");
     std::uint64_t bits;
     std::memcpy(&bits, &created, sizeof bits);
     for (int i = 0; i < 8; ++i)
         page[0x72 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    const std::u16string password = Utf16(options.password, "password");
-    if (password.size() > 20)
-        throw AccessWriterError("a database password has at most 20 characters");
-    std::string mask(4, '\0');
-    Set32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
-    for (std::size_t i = 0; i < 40; ++i) {
-        const char16_t unit = i / 2 < password.size() ? password[i / 2] : u'\0';
-        const auto byte = static_cast<unsigned char>(i % 2 ? unit >> 8 : unit & 0xFF);
-        page[0x42 + i] = static_cast<char>(byte ^ static_cast<unsigned char>(mask[i % 4]));
+    if (f.jet3) {
+        const std::string password = CodePageText(options.password, options.codePage, "password");
+        if (password.size() > 20)
+            throw AccessWriterError("a database password has at most 20 characters");
+        page.replace(0x42, password.size(), password);
+    } else {
+        const std::u16string password = Utf16(options.password, "password");
+        if (password.size() > 20)
+            throw AccessWriterError("a database password has at most 20 characters");
+        std::string mask(4, '\0');
+        Set32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
+        for (std::size_t i = 0; i < 40; ++i) {
+            const char16_t unit = i / 2 < password.size() ? password[i / 2] : u'\0';
+            const auto byte = static_cast<unsigned char>(i % 2 ? unit >> 8 : unit & 0xFF);
+            page[0x42 + i] = static_cast<char>(byte ^ static_cast<unsigned char>(mask[i % 4]));
+        }
     }
-    Rc4(page, 0x18, 128, {0xC7, 0xDA, 0x39, 0x6B});
+    Rc4(page, 0x18, f.scrambled, {0xC7, 0xDA, 0x39, 0x6B});
     return page;
 }
 
@@ -608,8 +1021,13 @@ void CheckNames(const std::vector<AccessTable>& tables)
         if (std::find(seen.begin(), seen.end(), Folded(t.name)) != seen.end() || Folded(t.name) == "msysobjects")
             throw AccessWriterError("two tables named " + t.name);
         seen.push_back(Folded(t.name));
-        if (t.columns.empty() || t.columns.size() > 255)
+        const auto live = std::count_if(t.columns.begin(), t.columns.end(), [](const AccessColumn& c) { return !c.dropped; });
+        if (live == 0 || t.columns.size() > 255)
             throw AccessWriterError("table " + t.name + ": a table has 1 to 255 columns");
+        if (t.addedColumns >= t.columns.size())
+            throw AccessWriterError("table " + t.name + ": more columns added than it has");
+        if (t.rowLayouts.size() > t.rows.size())
+            throw AccessWriterError("table " + t.name + ": more row layouts than rows");
         std::vector<std::string> columns;
         for (const AccessColumn& c : t.columns) {
             if (c.name.empty() || Utf16(c.name, "column name " + c.name).size() > 64)
@@ -623,23 +1041,32 @@ void CheckNames(const std::vector<AccessTable>& tables)
 
 } // namespace
 
+std::size_t AccessPageSize(AccessVersion version) { return FormatOf(version).pageSize; }
+
 std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout,
                             const AccessFileOptions& options)
 {
+    const Format f = FormatOf(options.version);
+    if (f.jet3 && !CodePageName(options.codePage))
+        throw AccessWriterError("code page " + std::to_string(options.codePage) + " is not one this writer writes");
     CheckNames(tables);
-    Image image;
-    image.Page(0) = DefinitionPage(options);
+    Image image(f.pageSize);
+    image.Page(0) = DefinitionPage(f, options);
 
     struct Written {
         const AccessTable* table;
         TablePlan plan;
-        std::uint32_t definition;
-        std::vector<std::uint32_t> pages;
+        AccessTableLayout where;
+        std::size_t liveRows = 0;
     };
     std::vector<Written> written;
     for (const AccessTable& t : tables) {
-        Written w{&t, Plan(t), image.Reserve(), {}};
-        w.pages = WriteRows(t, w.plan, w.definition, image);
+        Written w{&t, Plan(f, t), {}, 0};
+        w.where.definitionPage = image.Reserve();
+        Context cx{f, options, image, &w.where};
+        WriteRows(t, w.plan, w.where.definitionPage, cx, w.where);
+        for (std::size_t r = 0; r < t.rows.size(); ++r)
+            w.liveRows += !(r < t.rowLayouts.size() && t.rowLayouts[r] == AccessRowLayout::Deleted);
         written.push_back(std::move(w));
     }
 
@@ -651,34 +1078,54 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
                        {"Type", AccessType::Integer},
                        {"Flags", AccessType::Long},
                        {"LvProp", AccessType::Ole}};
-    for (const Written& w : written)
-        catalog.rows.push_back({std::int64_t{w.definition}, w.table->name, std::int64_t{1}, std::int64_t{0}, {}});
-    Written cat{&catalog, Plan(catalog), kCatalogPage, {}};
-    cat.pages = WriteRows(catalog, cat.plan, kCatalogPage, image);
+    for (const Written& w : written) {
+        catalog.rows.push_back(
+            {std::int64_t{w.where.definitionPage}, w.table->name, std::int64_t{1}, std::int64_t{0}, {}});
+        catalog.rowLayouts.push_back(w.table->catalogLayout);
+    }
+    const auto dropped = static_cast<std::size_t>(std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(),
+                                                             AccessRowLayout::Deleted));
+    Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size() - dropped};
+    cat.where.definitionPage = kCatalogPage;
+    Context catalogContext{f, options, image, &cat.where};
+    WriteRows(catalog, cat.plan, kCatalogPage, catalogContext, cat.where);
 
     // The usage maps, two per table (the pages it owns; the pages with free space: none), as rows
     // of page 1.
-    std::vector<std::string> maps;
+    std::vector<PageRow> maps;
+    std::vector<std::uint32_t> mapPages;
     auto definition = [&](const Written& w, bool system) {
         const std::uint32_t used = RowPointer(kMapsPage, maps.size());
-        maps.push_back(UsageMap(w.pages, image));
+        std::vector<std::uint32_t> owned = w.where.dataPages;
+        owned.insert(owned.end(), w.where.overflowPages.begin(), w.where.overflowPages.end());
+        maps.push_back({UsageMap(f, owned, image, mapPages)});
         const std::uint32_t free = RowPointer(kMapsPage, maps.size());
-        maps.push_back(UsageMap({}, image));
-        image.Page(w.definition) = Definition(*w.table, w.plan, system, used, free);
+        maps.push_back({UsageMap(f, {}, image, mapPages)});
+        image.Page(w.where.definitionPage) =
+            Definition(f, options.codePage, *w.table, w.plan, system, used, free, w.liveRows);
     };
     definition(cat, true);
     for (const Written& w : written)
         definition(w, false);
     std::size_t mapBytes = 0;
-    for (const std::string& m : maps)
-        mapBytes += m.size() + 2;
-    if (maps.size() > kMaxRowsPerPage || mapBytes > kPageSize - kDataHeader)
+    for (const PageRow& m : maps)
+        mapBytes += m.bytes.size() + 2;
+    if (maps.size() > kMaxRowsPerPage || mapBytes > f.pageSize - f.dataHeader)
         throw AccessWriterError("too many tables for one file");
-    image.Page(kMapsPage) = RowPage(Owner(0), maps);
+    image.Page(kMapsPage) = RowPage(f, Owner(0), maps);
     if (layout) {
-        layout->definitionPages.clear();
-        for (const Written& w : written)
-            layout->definitionPages.push_back(w.definition);
+        *layout = AccessFileLayout{};
+        layout->pageSize = f.pageSize;
+        layout->usageMapsPage = kMapsPage;
+        layout->catalog = cat.where;
+        for (const Written& w : written) {
+            layout->tables.push_back(w.where);
+            layout->definitionPages.push_back(w.where.definitionPage);
+        }
+        layout->mapPages = mapPages;
+        layout->definitionRowCount = f.tdefRows;
+        layout->usageMapPointer = f.tdefType + 15;
+        layout->dataRowCount = f.rowCountAt;
     }
     return image.Bytes();
 }
@@ -694,6 +1141,27 @@ void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& ta
         throw AccessWriterError("cannot write " + path);
 }
 
+std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at)
+{
+    return static_cast<std::size_t>(page) * layout.pageSize + at;
+}
+
+std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row)
+{
+    return AccessFileOffset(layout, page, layout.dataRowCount + 2 + 2 * row);
+}
+
+std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
+                            std::size_t row)
+{
+    const std::size_t entry = AccessRowEntryOffset(layout, page, row);
+    if (entry + 2 > image.size())
+        throw AccessWriterError("no such row in the file");
+    return AccessFileOffset(layout, page, Get16(image, entry) & kRowOffsetMask);
+}
+
+std::string AccessRowPointer(std::uint32_t page, std::size_t row) { return Owner(RowPointer(page, row)); }
+
 std::string TruncatedCopy(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }
 
 std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>& offsets)
@@ -702,5 +1170,13 @@ std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>
     for (std::size_t at : offsets)
         if (at < out.size())
             out[at] = static_cast<char>(out[at] ^ 0xFF);
+    return out;
+}
+
+std::string PatchedCopy(const std::string& bytes, std::size_t at, const std::string& with)
+{
+    std::string out = bytes;
+    for (std::size_t i = 0; i < with.size() && at + i < out.size(); ++i)
+        out[at + i] = with[i];
     return out;
 }

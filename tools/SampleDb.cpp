@@ -122,7 +122,9 @@ void WriteAccess(const std::string& path, const SampleDbOptions& o)
         t.rows.push_back({employee ? AccessValue(*employee) : AccessValue(), std::move(code)});
     }
     try {
-        WriteAccessFile(path, {t});
+        AccessFileOptions options;
+        options.version = o.accessVersion;
+        WriteAccessFile(path, {t}, options);
     } catch (const AccessWriterError& e) {
         throw SampleDbError(e.what());
     }

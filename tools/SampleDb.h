@@ -1,9 +1,12 @@
-// Writes a sample db1.mdb: an SQLite database, or a Microsoft Access (Jet 4) one, with the table
+// Writes a sample db1.mdb: an SQLite database, or a Microsoft Access one (Access 2000 unless
+// another version is asked for), with the table
 // employeeterritories (EmployeeID, an integer; TerritoryID, text of five digits) filled with
 // generated rows. The data comes from a seeded generator, so the same options always give the
 // same rows, in either format. An SQLite table may be made wider with extra integer columns after
 // the two, for results of very many columns.
 #pragma once
+
+#include "tools/AccessWriter.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -11,7 +14,7 @@
 
 enum class SampleDbFormat {
     SQLite, // EmployeeID INTEGER, TerritoryID TEXT
-    Access, // Jet 4: EmployeeID Long Integer, TerritoryID Text (20)
+    Access, // EmployeeID Long Integer, TerritoryID Text (20)
 };
 
 struct SampleDbOptions {
@@ -22,6 +25,7 @@ struct SampleDbOptions {
     std::uint64_t seed = 1996;      // the generator's seed
     int extraColumns = 0;           // columns Extra1, Extra2, ... after TerritoryID (row i, column c: (i + c) % 10)
     SampleDbFormat format = SampleDbFormat::SQLite;
+    AccessVersion accessVersion = AccessVersion::Access2000; // the Access file's format
 };
 
 // At most this many rows in an Access sample (the writer builds the file in memory).

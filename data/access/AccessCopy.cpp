@@ -6,11 +6,14 @@
 #include "core/Errors.h"
 #include "data/access/AccessReader.h"
 #include "data/LayerMessage.h"
+#include "data/engine/MemoryCap.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cctype>
+#include <climits>
+#include <cstdio>
 #include <map>
 
 #include <sys/stat.h>
@@ -26,6 +29,13 @@ std::string Folded(std::string s)
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::string Megabytes(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1 << 20));
+    return text;
 }
 
 std::string Quoted(const std::string& name)
@@ -134,26 +144,46 @@ bool AccessCopy::Import(const std::string& name, const std::atomic<bool>* cancel
     if (sqlite3_prepare_v2(writer_, insert.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         fail("insert");
     const std::size_t n = table.columns.size();
+    // A value longer than the largest this program reads ends the copy with that message, as the
+    // fetch would: it is never cut, nor left out.
+    const std::size_t largest = LargestValueBytes() ? LargestValueBytes() : std::size_t(INT_MAX);
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
         for (std::size_t c = 0; c < n; ++c) {
             const Variant& v = table.cells[row * n + c];
             const int at = static_cast<int>(c) + 1;
+            if ((v.type() == Variant::Type::Text || v.type() == Variant::Type::Blob) &&
+                (v.TextValue().size() > largest || v.TextValue().size() > std::size_t(INT_MAX))) {
+                sqlite3_finalize(stmt);
+                sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+                ThrowLayerError("The value of column " + table.columns[c].name + " in row " + std::to_string(row + 1) +
+                                " of the table " + table.name + " of the Access database file " + QuotedPath(path_) +
+                                " takes " + Megabytes(v.TextValue().size()) + ", more than the " +
+                                Megabytes(std::min(largest, std::size_t(INT_MAX))) +
+                                " that this program reads in one value");
+            }
+            int bound = SQLITE_OK;
             switch (v.type()) {
             case Variant::Type::Int64:
-                sqlite3_bind_int64(stmt, at, v.IntValue());
+                bound = sqlite3_bind_int64(stmt, at, v.IntValue());
                 break;
             case Variant::Type::Double:
-                sqlite3_bind_double(stmt, at, v.DoubleValue());
+                bound = sqlite3_bind_double(stmt, at, v.DoubleValue());
                 break;
             case Variant::Type::Text:
-                sqlite3_bind_text(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+                bound = sqlite3_bind_text(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()),
+                                          SQLITE_STATIC);
                 break;
             case Variant::Type::Blob:
-                sqlite3_bind_blob(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+                bound = sqlite3_bind_blob(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()),
+                                          SQLITE_STATIC);
                 break;
             default:
-                sqlite3_bind_null(stmt, at);
+                bound = sqlite3_bind_null(stmt, at);
                 break;
+            }
+            if (bound != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                fail("insert");
             }
         }
         if (sqlite3_step(stmt) != SQLITE_DONE) {

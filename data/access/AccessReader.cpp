@@ -5,10 +5,12 @@
 #include "core/Errors.h"
 #include "data/LayerMessage.h"
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,18 +57,28 @@ std::string AccessReaderProgram()
     return beside; // not there: starting it says so
 }
 
-ChildLimits AccessReaderLimits()
+ChildLimits AccessReaderLimits(std::uint64_t fileBytes)
 {
     {
         std::lock_guard lock(settingsMutex);
         if (limitsOverridden)
             return limitsOverride;
     }
+    // The helper reads a file at 8 MB a second and more, even on a loaded machine, and holds one
+    // value at a time (no value is larger than the file) beside the library's tables; its answer
+    // takes a few bytes for each byte of the file. A loop in the library (which reads long-value
+    // chains without a bound while it reads the catalog) grows the helper by tens of MB a second:
+    // under 10 MB a file gets its message within 5 s.
+    const std::uint64_t bytes = std::min<std::uint64_t>(fileBytes, std::uint64_t(1) << 40);
     ChildLimits limits;
-    limits.addressSpaceBytes = std::size_t(2) << 30;
-    limits.cpuSeconds = 60;
-    limits.wallMilliseconds = 90000;
-    limits.maxOutputBytes = std::size_t(1) << 30;
+    limits.wallMilliseconds = static_cast<int>(3000 + bytes / 8192);
+    limits.cpuSeconds = limits.wallMilliseconds / 1000 + 1;
+#if defined(__SANITIZE_ADDRESS__)
+    limits.addressSpaceBytes = 0; // the sanitizer's shadow memory is reserved, not used
+#else
+    limits.addressSpaceBytes = static_cast<std::size_t>((std::uint64_t(128) << 20) + 4 * bytes);
+#endif
+    limits.maxOutputBytes = static_cast<std::size_t>((std::uint64_t(1) << 30) + 8 * bytes);
     return limits;
 }
 
@@ -81,7 +93,9 @@ void SetAccessReaderLimitsForTests(const ChildLimits* limits)
 std::string AccessReader::Run(const std::vector<std::string>& request) const
 {
     const std::string program = AccessReaderProgram();
-    const ChildLimits limits = AccessReaderLimits();
+    struct stat st {};
+    const ChildLimits limits =
+        AccessReaderLimits(::stat(file_.c_str(), &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0);
     ChildOutcome outcome = RunChildProcess(program, request, limits, cancel_);
     const std::string file = "The Access database file " + QuotedPath(file_);
     std::string how = outcome.Describe(limits);
@@ -115,6 +129,8 @@ void AccessReader::Fail(const AccessReaderFailure& failure) const
                         failure.detail + ")");
     case AccessStream::kUnsupportedVersion:
         ThrowLayerError(file + " is of a version this program cannot read (" + failure.detail + ")");
+    case AccessStream::kUnsupportedColumn:
+        ThrowLayerError(file + " holds values this program cannot read (" + failure.detail + ")");
     case AccessStream::kUsage:
         ThrowLayerError(file + " could not be read: the Access reader did not understand the request (" +
                         failure.detail + ")");

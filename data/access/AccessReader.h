@@ -8,6 +8,7 @@
 #include "data/access/ChildProcess.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 void SetAccessReaderProgramForTests(const std::string& path);
 std::string AccessReaderProgram();
 
-// The limits the helper runs under; tests shorten them. Reset restores the defaults.
-ChildLimits AccessReaderLimits();
+// The limits the helper runs under for a file of fileBytes: what reading it whole can need, so that a
+// damaged small file that makes the library loop ends within seconds and a large sound one is
+// never cut short. Tests set others; Reset restores these.
+ChildLimits AccessReaderLimits(std::uint64_t fileBytes = 0);
 void SetAccessReaderLimitsForTests(const ChildLimits* limits);
 
 class AccessReader {

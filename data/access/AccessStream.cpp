@@ -134,7 +134,8 @@ public:
     {
         std::uint8_t reason = U8();
         if (reason != AccessStream::kDamaged && reason != AccessStream::kUnsupportedVersion &&
-            reason != AccessStream::kEncrypted && reason != AccessStream::kUsage)
+            reason != AccessStream::kEncrypted && reason != AccessStream::kUsage &&
+            reason != AccessStream::kUnsupportedColumn)
             Garbage("an unknown failure " + std::to_string(reason));
         AccessReaderFailure f{static_cast<AccessStream::Reason>(reason), Text()};
         End();
@@ -183,9 +184,11 @@ std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAcc
     }
     for (;;) {
         std::uint8_t more = r.U8();
-        if (more == 0)
+        if (more == AccessStream::kEndOfRows)
             break;
-        if (more != 1)
+        if (more == AccessStream::kRowsFailed)
+            return r.Failure();
+        if (more != AccessStream::kRow)
             r.Garbage("an unknown row marker");
         for (std::uint64_t i = 0; i < columns; ++i) {
             switch (r.U8()) {

@@ -420,14 +420,14 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
         {"crash", "printf GLAR; kill -SEGV $$", {"the Access file is damaged", "signal 11"}},
         {"hang", "exec sleep 30", {"was stopped"}},
         {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
-        {"cut short", "printf 'GLAR\\002\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
+        {"cut short", "printf 'GLAR\\003\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
         {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},
-        {"another table's rows", "printf 'GLAR\\002\\000\\001\\000\\000\\000u\\001\\000\\000\\000\\001\\000\\000\\000aI\\000GLAE'",
+        {"another table's rows", "printf 'GLAR\\003\\000\\001\\000\\000\\000u\\001\\000\\000\\000\\001\\000\\000\\000aI\\000GLAE'",
          {"answer is not valid", "another table, u"}},
-        {"another table missing", "printf 'GLAR\\002\\002\\001\\000\\000\\000u\\000\\000\\000\\000GLAE'",
+        {"another table missing", "printf 'GLAR\\003\\002\\001\\000\\000\\000u\\000\\000\\000\\000GLAE'",
          {"answer is not valid", "another table, u"}},
         {"damage reported",
-         "printf 'GLAR\\002\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
+         "printf 'GLAR\\003\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

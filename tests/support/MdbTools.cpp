@@ -60,7 +60,7 @@ std::vector<std::string> Split(const std::string& s, char separator)
 
 } // namespace
 
-MdbRows MdbExportRows(const std::filesystem::path& file, const std::string& table)
+MdbRows MdbExportRows(const std::filesystem::path& file, const std::string& table, std::string* warnings)
 {
     // Unquoted cells between unit separators, rows ended by record separators: no text of the
     // tests holds either.
@@ -68,7 +68,10 @@ MdbRows MdbExportRows(const std::filesystem::path& file, const std::string& tabl
                                        " -D '%Y-%m-%d %H:%M:%S' -T '%Y-%m-%d %H:%M:%S' -b hex " +
                                        ShellQuoted(file.string()) + " " + ShellQuoted(table));
     EXPECT_EQ(o.status, 0) << "mdb-export " << file << " " << table;
-    EXPECT_EQ(o.errors, "") << "mdb-export " << file << " " << table;
+    if (warnings)
+        *warnings = o.errors;
+    else
+        EXPECT_EQ(o.errors, "") << "mdb-export " << file << " " << table;
     MdbRows rows;
     for (const std::string& r : Split(o.text, '\x1e'))
         if (!r.empty())

@@ -25,5 +25,6 @@ using MdbRows = std::vector<std::vector<std::string>>;
 // The table's rows as mdb-export reads them, cell by cell: numbers as it prints them, NULL as
 // kMdbNull, dates as "YYYY-MM-DD HH:MM:SS", OLE values in upper-case hex. Fails the test when
 // mdb-export fails or warns (it warns on stderr of what it finds wrong in a file, and goes on).
-// mdbtools 1.0 shows an empty text as NULL.
-MdbRows MdbExportRows(const std::filesystem::path& file, const std::string& table);
+// mdbtools 1.0 shows an empty text as NULL. With warnings, what mdb-export says on standard error
+// is returned there instead (for the values it warns about and shows empty, such as a Large Number).
+MdbRows MdbExportRows(const std::filesystem::path& file, const std::string& table, std::string* warnings = nullptr);

@@ -1,0 +1,279 @@
+#include "accessreader/RowLayout.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace AccessLayout {
+
+std::int64_t SignedLe(const unsigned char* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    if (bytes < 8 && (v >> (8 * bytes - 1)) & 1)
+        v |= ~0ull << (8 * bytes);
+    return static_cast<std::int64_t>(v);
+}
+
+std::uint32_t U32Le(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+unsigned U16Le(const unsigned char* p)
+{
+    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+}
+
+namespace {
+
+// Jet 4 and ACE: a two-byte column count, two-byte offsets, no jump table.
+bool VariableOffsets4(const unsigned char* row, std::size_t length, std::size_t maskSize, unsigned& count,
+                      std::vector<std::size_t>& offsets, std::string& why)
+{
+    if (length < 2 + maskSize + 2) {
+        why = "its variable columns' count lies outside it";
+        return false;
+    }
+    const std::size_t countAt = length - maskSize - 2;
+    count = U16Le(row + countAt);
+    // count + 1 offsets (the last is where the variable part ends) below the count.
+    if (countAt < 2 + 2 * (std::size_t(count) + 1)) {
+        why = "its variable columns' offsets lie outside it";
+        return false;
+    }
+    const std::size_t tableStart = countAt - 2 * (std::size_t(count) + 1);
+    offsets.resize(count + 1);
+    for (unsigned i = 0; i <= count; ++i)
+        offsets[i] = U16Le(row + countAt - 2 - 2 * std::size_t(i));
+    for (unsigned i = 0; i <= count; ++i)
+        if (offsets[i] < 2 || offsets[i] > tableStart || (i > 0 && offsets[i] < offsets[i - 1])) {
+            why = "its variable columns' offsets do not fit it";
+            return false;
+        }
+    return true;
+}
+
+// Jet 3: one-byte offsets; each offset of 256 and more takes its high part from a jump table, one
+// entry for each 256 bytes of the row (the last may be a filler), naming the first column of each
+// segment.
+bool VariableOffsets3(const unsigned char* row, std::size_t length, std::size_t maskSize, unsigned& count,
+                      std::vector<std::size_t>& offsets, std::string& why)
+{
+    if (length < 1 + maskSize + 1) {
+        why = "its variable columns' count lies outside it";
+        return false;
+    }
+    const std::size_t countAt = length - maskSize - 1;
+    count = row[countAt];
+    std::size_t jumps = (length - 1) / 256;
+    // The offsets, the last first, lie below the jump table.
+    if (countAt < jumps + 1 + std::size_t(count) + 1) {
+        why = "its variable columns' offsets lie outside it";
+        return false;
+    }
+    const std::size_t last = countAt - jumps - 1; // the first column's offset
+    if ((last - count) / 256 < jumps)
+        --jumps; // the last entry is a filler
+    offsets.resize(count + 1);
+    std::size_t used = 0;
+    for (unsigned i = 0; i <= count; ++i) {
+        while (used < jumps && i == row[countAt - 1 - used])
+            ++used;
+        offsets[i] = row[last - i] + used * 256;
+    }
+    const std::size_t tableStart = last - count;
+    for (unsigned i = 0; i <= count; ++i)
+        if (offsets[i] < 1 || offsets[i] > tableStart || (i > 0 && offsets[i] < offsets[i - 1])) {
+            why = "its variable columns' offsets do not fit it";
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool CrackRow(bool jet3, const unsigned char* row, std::size_t length, bool tableHasVariableColumns,
+              const std::vector<Column>& columns, std::vector<Field>& fields, std::string& why)
+{
+    fields.assign(columns.size(), Field{});
+    const std::size_t countSize = jet3 ? 1 : 2;
+    if (length < countSize + 1) {
+        why = "it is too short";
+        return false;
+    }
+    const unsigned rowColumns = jet3 ? row[0] : U16Le(row);
+    const std::size_t maskSize = (std::size_t(rowColumns) + 7) / 8;
+    if (rowColumns == 0 || countSize + maskSize > length) {
+        why = "its null mask lies outside it";
+        return false;
+    }
+    const unsigned char* mask = row + length - maskSize;
+    unsigned variableCount = 0;
+    static thread_local std::vector<std::size_t> offsets; // kept from row to row
+    offsets.clear();
+    std::size_t dataEnd = length - maskSize;
+    if (tableHasVariableColumns) {
+        if (!(jet3 ? VariableOffsets3(row, length, maskSize, variableCount, offsets, why)
+                   : VariableOffsets4(row, length, maskSize, variableCount, offsets, why)))
+            return false;
+        if (variableCount > rowColumns) {
+            why = "it has more variable columns than columns";
+            return false;
+        }
+        dataEnd = offsets[variableCount];
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        Field& f = fields[i];
+        if (c.number >= rowColumns)
+            continue; // added after the row was written
+        f.notNull = (mask[c.number / 8] >> (c.number % 8)) & 1;
+        if (c.fixed) {
+            f.start = countSize + c.fixedOffset;
+            f.size = c.size;
+            f.present = true;
+            if (f.notNull && (f.start > dataEnd || f.size > dataEnd - f.start)) {
+                why = "a fixed column lies outside it";
+                return false;
+            }
+        } else if (c.varIndex < variableCount) {
+            f.start = offsets[c.varIndex];
+            f.size = offsets[c.varIndex + 1] - offsets[c.varIndex];
+            f.present = true;
+        } else {
+            f.notNull = false; // a variable column the row has no offset for
+        }
+    }
+    return true;
+}
+
+bool ParseLongValue(const unsigned char* field, std::size_t size, LongValue& value, std::string& why)
+{
+    if (size < 12) {
+        why = "its long-value header is cut short";
+        return false;
+    }
+    const std::uint32_t word = U32Le(field);
+    value.length = word & 0x3FFFFFFFu;
+    value.pageRow = U32Le(field + 4);
+    switch (word >> 30) {
+    case 2:
+        value.kind = LongValue::Inline;
+        if (value.length > size - 12) {
+            why = "its value runs past its row";
+            return false;
+        }
+        return true;
+    case 1:
+        value.kind = LongValue::SinglePage;
+        return true;
+    case 0:
+        value.kind = LongValue::Chained;
+        return true;
+    default:
+        why = "its long-value header has unknown flags";
+        return false;
+    }
+}
+
+namespace {
+
+std::string WithPoint(std::string digits, unsigned scale, bool negative)
+{
+    if (digits.size() <= scale)
+        digits.insert(0, scale + 1 - digits.size(), '0');
+    if (scale > 0) {
+        digits.insert(digits.size() - scale, 1, '.');
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.')
+            digits.pop_back();
+    }
+    if (negative && digits != "0")
+        digits.insert(0, 1, '-');
+    return digits;
+}
+
+} // namespace
+
+std::string CurrencyText(std::int64_t scaled)
+{
+    const bool negative = scaled < 0;
+    const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+    return WithPoint(std::to_string(m), 4, negative);
+}
+
+bool DecimalText(const unsigned char* p, unsigned scale, std::string& text)
+{
+    if (scale > 28)
+        return false;
+    // The magnitude as four 32-bit words, least significant first, divided by ten again and again.
+    std::uint32_t words[4];
+    for (int i = 0; i < 4; ++i)
+        words[i] = U32Le(p + 1 + 4 * (3 - i));
+    std::string digits;
+    for (;;) {
+        bool zero = true;
+        std::uint64_t remainder = 0;
+        for (int i = 3; i >= 0; --i) {
+            const std::uint64_t cur = (remainder << 32) | words[i];
+            words[i] = static_cast<std::uint32_t>(cur / 10);
+            remainder = cur % 10;
+            zero = zero && words[i] == 0;
+        }
+        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+        if (zero)
+            break;
+    }
+    text = WithPoint(digits, scale, (p[0] & 0x80) != 0);
+    return true;
+}
+
+std::string GuidText(const unsigned char* p)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer,
+                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", p[3], p[2], p[1], p[0],
+                  p[5], p[4], p[7], p[6], p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+    return buffer;
+}
+
+bool DateText(double v, std::string& text)
+{
+    if (!std::isfinite(v) || v < -657434.0 || v >= 2958466.0) // years 100 to 9999, as Access allows
+        return false;
+    const double whole = std::trunc(v);
+    long long seconds = std::llround(std::fabs(v - whole) * 86400.0);
+    long long days = static_cast<long long>(whole);
+    if (seconds >= 86400) { // rounded up to midnight: the next day, before 1899 too
+        seconds -= 86400;
+        days += 1;
+    }
+    // Civil date from days since 1970-01-01 (1899-12-30 is day -25569).
+    const long long z = days - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long d = doy - (153 * mp + 2) / 5 + 1;
+    const long long m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2)
+        ++y;
+    if (y > 9999)
+        return false;
+    char buffer[128];
+    if (seconds == 0)
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", y, m, d);
+    else
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
+    text = buffer;
+    return true;
+}
+
+} // namespace AccessLayout
