@@ -34,7 +34,7 @@ struct Format {
     std::size_t tdefType;     // table type; then max columns, variable columns, columns, indexes, usage maps
     std::size_t columnsStart; // the first column block
     std::size_t columnBlock;  // a column block's size
-    std::size_t colNumber, colVar, colIndex, colSortOrder, colScale, colFlags, colFixed, colLength;
+    std::size_t colNumber, colVar, colIndex, colSortOrder, colPrecision, colFlags, colFixed, colLength;
     unsigned char versionByte;
     const char* engine;
     std::size_t scrambled; // bytes of the definition page scrambled from 0x18
@@ -822,8 +822,10 @@ std::string Definition(const Format& f, int codePage, const AccessTable& t, cons
                 Set16(b, f.colSortOrder + 2, static_cast<std::uint32_t>(codePage));
         }
         if (c.column.type == AccessType::Decimal) {
-            b[f.colScale] = static_cast<char>(c.column.scale);
-            b[f.colScale + 1] = static_cast<char>(c.column.precision);
+            // The precision first, then the scale (mdbtools names the two bytes the other way round,
+            // and swaps them again where it places the point).
+            b[f.colPrecision] = static_cast<char>(c.column.precision);
+            b[f.colPrecision + 1] = static_cast<char>(c.column.scale);
         }
         b[f.colFlags] = static_cast<char>(c.fixed ? 0x03 : 0x02); // fixed length, updatable
         if (!f.jet3)

@@ -6,7 +6,6 @@
 #include "core/Errors.h"
 #include "data/access/AccessReader.h"
 #include "data/LayerMessage.h"
-#include "data/engine/MemoryCap.h"
 
 #include <sqlite3.h>
 
@@ -111,7 +110,7 @@ AccessCopy::~AccessCopy()
         sqlite3_close_v2(writer_);
 }
 
-bool AccessCopy::Import(const std::string& name, const std::atomic<bool>* cancel)
+bool AccessCopy::Import(const std::string& name, std::size_t largestValue, const std::atomic<bool>* cancel)
 {
     std::lock_guard lock(mutex_);
     const std::string folded = Folded(name);
@@ -146,7 +145,7 @@ bool AccessCopy::Import(const std::string& name, const std::atomic<bool>* cancel
     const std::size_t n = table.columns.size();
     // A value longer than the largest this program reads ends the copy with that message, as the
     // fetch would: it is never cut, nor left out.
-    const std::size_t largest = LargestValueBytes() ? LargestValueBytes() : std::size_t(INT_MAX);
+    const std::size_t largest = largestValue ? largestValue : std::size_t(INT_MAX);
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
         for (std::size_t c = 0; c < n; ++c) {
             const Variant& v = table.cells[row * n + c];

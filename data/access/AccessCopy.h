@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -26,8 +27,10 @@ public:
     const std::string& Uri() const { return uri_; }
     // Copies the Access table named (without regard to case) when it is not copied yet; true when
     // it was copied now. EOleException naming the file when the file has no such table (the
-    // message lists those it has) or it cannot be read. A set *cancel stops the reading at once.
-    bool Import(const std::string& name, const std::atomic<bool>* cancel = nullptr);
+    // message lists those it has) or it cannot be read, or when a value is longer than
+    // largestValue (the largest value the program reads; 0: no limit but the engine's). A set
+    // *cancel stops the reading at once.
+    bool Import(const std::string& name, std::size_t largestValue, const std::atomic<bool>* cancel = nullptr);
 
 private:
     AccessCopy() = default;

@@ -163,7 +163,7 @@ bool Database::ImportMissingTable()
     std::string name = message + sizeof kPrefix - 1;
     if (name.rfind("main.", 0) == 0)
         name = name.substr(5);
-    return access_->Import(name, cancel_);
+    return access_->Import(name, LargestValueBytes(), cancel_);
 }
 
 void Database::Interrupt()

@@ -6,7 +6,6 @@
 #include "accessreader/RowLayout.h"
 #include "data/access/AccessCopy.h"
 #include "data/access/AccessReader.h"
-#include "data/engine/MemoryCap.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
@@ -669,7 +668,7 @@ TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
              AccessValue{}, AccessValue{}},
         };
         if (!jet3) {
-            t.columns.push_back({"n", AccessType::Decimal, 255, 18, 18});
+            t.columns.push_back({"n", AccessType::Decimal, 255, 28, 18});
             const std::vector<AccessValue> decimals = {AccessDecimal{"0.123456789012345678"}, AccessValue{},
                                                        AccessDecimal{"-0.000000000000000001"}, AccessDecimal{"0.5"},
                                                        AccessDecimal{"0"}};
@@ -782,15 +781,11 @@ TEST(AccessLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
                                                 {{"id", AccessType::Long}, {"m", AccessType::Memo}},
                                                 {{std::int64_t(1), std::string(1000, 'a')},
                                                  {std::int64_t(2), std::string(3 << 19, 'b')}}}});
-    MemoryCap cap;
-    cap.largestValue = 1 << 20;
-    ApplyMemoryCap(cap);
-    const std::string m = MessageOf([&] { AccessCopy::For(file.string())->Import("t"); });
-    ApplyMemoryCap(MemoryCap{});
+    const std::string m = MessageOf([&] { AccessCopy::For(file.string())->Import("t", 1 << 20); });
     EXPECT_NE(m.find("The value of column m in row 2 of the table t of the Access database file '" + file.string() +
                      "' takes 1.5 MB, more than the 1.0 MB that this program reads in one value"),
               std::string::npos)
         << m;
     // Without the cap it comes whole.
-    EXPECT_TRUE(AccessCopy::For(file.string())->Import("t"));
+    EXPECT_TRUE(AccessCopy::For(file.string())->Import("t", 0));
 }

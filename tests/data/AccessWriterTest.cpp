@@ -100,12 +100,14 @@ std::string Unhex(const std::string& hex)
     return out;
 }
 
-// mdb-export 1.0 shows a Decimal with the point placed by the column's precision instead of its
-// scale: the stored (unscaled) digits, `places` of them after the point.
+// A Decimal as mdb-export 1.0 shows it: the stored (unscaled) digits with the column's scale of
+// them after the point, trailing zeros kept.
 std::string PointPlacedAt(const std::string& unscaled, int places)
 {
     const bool negative = unscaled[0] == '-';
     std::string digits = unscaled.substr(negative);
+    if (places == 0)
+        return unscaled;
     if (digits.size() < static_cast<std::size_t>(places) + 1)
         digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
     digits.insert(digits.size() - static_cast<std::size_t>(places), ".");
@@ -483,13 +485,14 @@ TEST(AccessWriter, DamagedCopiesForTheReadersTests)
 
 TEST(AccessWriter, EveryFormatHoldsEveryTypeItHas)
 {
-    // One table of every type each format has, read back by mdb-export. mdb-export 1.0 gets four
-    // of them wrong, and the stored bytes are checked for those: it places a Decimal's point by
-    // the precision (PointPlacedAt); it has no case for a Large Number (shows it as NULL, with
-    // a warning); it cuts a Binary value at its first zero byte; it shows a Replication ID as text in
-    // a form of its own, {8-4-4-16} (the usual is {8-4-4-4-12}), which -b hex turns into the hex
-    // of that text. It shows a date before 1900 as 1900-01-00, and a time that rounds up to
-    // midnight as 24:00:00 of the day before.
+    // One table of every type each format has, read back by mdb-export. mdb-export 1.0 gets three
+    // of them wrong, and the stored bytes are checked for those: it has no case for a Large Number
+    // (shows it as NULL, with a warning); it cuts a Binary value at its first zero byte; it shows a
+    // Replication ID as text in a form of its own, {8-4-4-16} (the usual is {8-4-4-4-12}), which
+    // -b hex turns into the hex of that text. It shows a date before 1900 as 1900-01-00, and a time
+    // that rounds up to midnight as 24:00:00 of the day before. A Decimal it shows with its scale's
+    // digits after the point (PointPlacedAt): a column whose precision and scale differ shows that
+    // the two bytes of the definition are where Access keeps them.
     using std::string_literals::operator""s;
     for (const Version& v : Versions()) {
         SCOPED_TRACE(v.name);
@@ -544,8 +547,8 @@ TEST(AccessWriter, EveryFormatHoldsEveryTypeItHas)
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 rows[r].push_back(decimals[r].first ? AccessValue(AccessDecimal{decimals[r].first}) : Null());
                 rows[r].push_back(decimals[r].second ? AccessValue(AccessDecimal{decimals[r].second}) : Null());
-                expected[r].push_back(unscaled[r].first ? PointPlacedAt(unscaled[r].first, 18) : kMdbNull);
-                expected[r].push_back(unscaled[r].second ? PointPlacedAt(unscaled[r].second, 28) : kMdbNull);
+                expected[r].push_back(unscaled[r].first ? PointPlacedAt(unscaled[r].first, 4) : kMdbNull);
+                expected[r].push_back(unscaled[r].second ? PointPlacedAt(unscaled[r].second, 0) : kMdbNull);
             }
         }
         if (ace16) {
@@ -574,7 +577,7 @@ TEST(AccessWriter, EveryFormatHoldsEveryTypeItHas)
         }
         EXPECT_EQ(warnings.find("unsupported data type 19") != std::string::npos, ace16) << warnings;
 
-        // The stored bytes of the values mdb-export does not show right.
+        // The stored bytes of the values mdb-export does not show right, and of the decimals.
         const std::string image = FileBytes(file);
         if (!jet3) {
             EXPECT_NE(image.find("\x80\0\0\0\0\0\0\0\0\0\0\0\0\x40\xE2\x01\x00"s), std::string::npos) << "-12.3456";

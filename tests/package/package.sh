@@ -44,8 +44,8 @@ dpkg-deb --field "$deb"
 
 # 2. Its dependencies are the shared libraries' packages, as dpkg-shlibdeps found them.
 depends=$(dpkg-deb --field "$deb" Depends)
-# The program's libraries, and the helper's: mdbtools' library, GLib and libseccomp.
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 libglib2.0-0 libseccomp2; do
+# The program's libraries, and the helper's: mdbtools' library (which brings GLib) and libseccomp.
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 libseccomp2; do
   echo "$depends" | tr ',' '\n' | awk '{print $1}' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
 done
 
