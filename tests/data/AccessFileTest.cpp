@@ -180,31 +180,44 @@ TEST(AccessFile, EveryKindOfValueReadsAsTheTableHoldsIt)
 
 TEST(AccessFile, TheProgramsStatementsGiveWhatTheSameRowsGiveFromAnSQLiteFile)
 {
+    // In every format Access writes: 97, 2000-2003, 2007 and 2016.
     HelperScope helper;
     TempDir dir;
     fs::create_directory(dir / "sqlite");
-    fs::create_directory(dir / "access");
     WriteSample(dir / "sqlite" / "db1.mdb", 6, 1);
-    // The file spells the table as Access users do; the statements say employeeterritories.
-    WriteAccessFile((dir / "access" / "db1.mdb").string(),
-                    {SampleAsAccess(dir / "sqlite" / "db1.mdb", "EmployeeTerritories")});
     const ProgramTexts texts = ProgramDefinitionTexts();
-    std::map<std::string, Rows> got;
-    for (const char* kind : {"sqlite", "access"}) {
-        fs::current_path(dir / kind);
+    fs::current_path(dir / "sqlite");
+    Rows sqliteCount, sqliteRows;
+    {
         DataModule dm;
-        ASSERT_TRUE(dm.connection->Connected()) << kind;
-        got[std::string(kind) + " count"] = Execute(*dm.command, texts.countText);
-        got[kind] = Execute(*dm.command, texts.RowQueryText());
+        ASSERT_TRUE(dm.connection->Connected());
+        sqliteCount = Execute(*dm.command, texts.countText);
+        sqliteRows = Execute(*dm.command, texts.RowQueryText());
     }
-    EXPECT_EQ(got["access count"].cells[0][0].IntValue(), 5 * 36);
-    EXPECT_EQ(got["access count"].cells, got["sqlite count"].cells);
-    EXPECT_EQ(got["access"].names, got["sqlite"].names);
-    ASSERT_EQ(got["access"].cells.size(), 216u);
-    for (std::size_t row = 0; row < got["access"].cells.size(); ++row)
-        for (std::size_t c = 0; c < got["access"].names.size(); ++c)
-            ASSERT_EQ(Describe(got["access"].cells[row][c]), Describe(got["sqlite"].cells[row][c]))
-                << "row " << row << ", " << got["access"].names[c];
+    for (AccessVersion version : {AccessVersion::Access97, AccessVersion::Access2000, AccessVersion::Access2007,
+                                  AccessVersion::Access2016}) {
+        const std::string name = "access" + std::to_string(static_cast<int>(version));
+        SCOPED_TRACE(name);
+        fs::create_directory(dir / name);
+        AccessFileOptions options;
+        options.version = version;
+        // The file spells the table as Access users do; the statements say employeeterritories.
+        WriteAccessFile((dir / name / "db1.mdb").string(),
+                        {SampleAsAccess(dir / "sqlite" / "db1.mdb", "EmployeeTerritories")}, options);
+        fs::current_path(dir / name);
+        DataModule dm;
+        ASSERT_TRUE(dm.connection->Connected());
+        const Rows count = Execute(*dm.command, texts.countText);
+        const Rows rows = Execute(*dm.command, texts.RowQueryText());
+        EXPECT_EQ(count.cells[0][0].IntValue(), 5 * 36);
+        EXPECT_EQ(count.cells, sqliteCount.cells);
+        EXPECT_EQ(rows.names, sqliteRows.names);
+        ASSERT_EQ(rows.cells.size(), 216u);
+        for (std::size_t row = 0; row < rows.cells.size(); ++row)
+            for (std::size_t c = 0; c < rows.names.size(); ++c)
+                ASSERT_EQ(Describe(rows.cells[row][c]), Describe(sqliteRows.cells[row][c]))
+                    << "row " << row << ", " << rows.names[c];
+    }
 }
 
 TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
