@@ -4,9 +4,17 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt wants a private runtime folder; without one in the session it makes /tmp/runtime-USER,
+    // which would outlive the tests. This one lies in the build tree.
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        mkdir(GL_TEST_RUNTIME_DIR, 0700);
+        setenv("XDG_RUNTIME_DIR", GL_TEST_RUNTIME_DIR, 1);
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
