@@ -80,7 +80,9 @@ expect_one_line "without a display" '^gridloader needs a graphical display; DISP
 echo "ok: the command line and the start without a display"
 
 # A virtual screen on a display number the server picks itself (free, and no race with others).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: an X server starts over when its last client leaves, and refuses connections while it
+# does; on a loaded machine the next start of the program fell into that moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
