@@ -1,3 +1,6 @@
+// Taking apart what an Access file stores, with every offset checked against the bytes at hand:
+// rows of the Jet 3 and Jet 4/ACE layouts, long-value headers, and the exact text of currency,
+// decimals, replication ids and dates (RowLayout.h says what each function promises).
 #include "accessreader/RowLayout.h"
 
 #include <cinttypes>
