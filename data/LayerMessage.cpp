@@ -3,11 +3,21 @@
 
 #include "core/Errors.h"
 
+#include <cstdio>
+
 std::string LayerMessage(std::string text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
                              text.back() == '\n' || text.back() == '.'))
         text.pop_back();
+    return text;
+}
+
+std::string Megabytes(std::uint64_t bytes)
+{
+    const double mb = double(bytes) / (1 << 20);
+    char text[32];
+    std::snprintf(text, sizeof text, mb < 10 ? "%.1f MB" : "%.0f MB", mb);
     return text;
 }
 

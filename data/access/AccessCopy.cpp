@@ -30,13 +30,6 @@ std::string Folded(std::string s)
     return s;
 }
 
-std::string Megabytes(std::uint64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1 << 20));
-    return text;
-}
-
 std::string Quoted(const std::string& name)
 {
     std::string q = "\"";

@@ -35,13 +35,6 @@ constexpr std::chrono::milliseconds kProgressInterval{16};
 constexpr HRESULT kEngineFailure = E_FAIL;
 constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
-std::string Megabytes(std::uint64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / (1 << 20));
-    return text;
-}
-
 // A value longer than the largest this program reads: the fetch ends here, naming where it is.
 class ValueTooLarge : public std::runtime_error {
 public:

@@ -5,6 +5,8 @@
 // - each column's values (its dictionary, or its plain values) live in segments that never move.
 #include "data/store/ColumnStore.h"
 
+#include "data/LayerMessage.h"
+
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -196,16 +198,7 @@ constexpr std::size_t kMapEntryBytes = 48;
 
 constexpr std::uint32_t kNoCode = UINT32_MAX;
 
-// Figures for a person to read in a message: "215 MB" (one decimal under 10 MB: "0.3 MB") and
-// "15,860,000".
-std::string MegabytesText(std::size_t bytes)
-{
-    const double mb = double(bytes) / (1 << 20);
-    char text[32];
-    std::snprintf(text, sizeof text, mb < 10 ? "%.1f MB" : "%.0f MB", mb);
-    return text;
-}
-
+// A count for a person to read in a message: "15,860,000".
 std::string GroupedCount(std::int64_t n)
 {
     std::string digits = std::to_string(n < 0 ? -n : n);
@@ -301,7 +294,7 @@ ColumnStore::~ColumnStore() = default;
 void ColumnStore::Charge(std::size_t bytes)
 {
     if (limit_ && bytes_ + bytes > limit_)
-        throw StoreFull("out of memory: the fetched rows reached the memory limit of " + MegabytesText(limit_) + "; " +
+        throw StoreFull("out of memory: the fetched rows reached the memory limit of " + Megabytes(limit_) + "; " +
                         GroupedCount(rows_) + " rows were kept");
     bytes_ += bytes;
     bytesPublished_.store(bytes_, std::memory_order_relaxed);
