@@ -14,12 +14,12 @@ namespace AccessLayout {
 
 // A column as the table definition describes it.
 struct Column {
-    int type = 0;              // the library's MDB_* type code
-    bool fixed = false;        // stored in the row's fixed part
-    unsigned number = 0;       // its bit in the row's null mask (counting dropped columns)
-    unsigned varIndex = 0;     // variable columns: its entry in the row's offset table
-    unsigned fixedOffset = 0;  // fixed columns: its offset after the row's column count
-    unsigned size = 0;         // fixed columns: the bytes it takes
+    int type = 0;             // the library's MDB_* type code
+    bool fixed = false;       // stored in the row's fixed part
+    unsigned number = 0;      // its bit in the row's null mask (counting dropped columns)
+    unsigned varIndex = 0;    // variable columns: its entry in the row's offset table
+    unsigned fixedOffset = 0; // fixed columns: its offset after the row's column count
+    unsigned size = 0;        // fixed columns: the bytes it takes
 };
 
 // Where a column's value lies in a row (offsets from the row's start).
@@ -38,7 +38,7 @@ bool CrackRow(bool jet3, const unsigned char* row, std::size_t length, bool tabl
 // The header of a memo or OLE value in its row: where the value is and how long it is.
 struct LongValue {
     enum Kind { Inline, SinglePage, Chained } kind = Inline;
-    std::uint32_t length = 0; // as declared
+    std::uint32_t length = 0;  // as declared
     std::uint32_t pageRow = 0; // SinglePage and Chained: the page (upper three bytes) and row
 };
 bool ParseLongValue(const unsigned char* field, std::size_t size, LongValue& value, std::string& why);

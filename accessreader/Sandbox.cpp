@@ -6,8 +6,8 @@
 #include "accessreader/Sandbox.h"
 
 #include <cerrno>
-#include <cstddef>
 #include <clocale>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -137,8 +137,7 @@ bool FilterCalls(int streamFd, OffList offList)
     allow(SCMP_SYS(lseek));
     allow(SCMP_SYS(fstat));
     if (rc == 0)
-        rc = ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                                SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+        rc = ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
     // Memory, never executable.
     allow(SCMP_SYS(brk));
     allow(SCMP_SYS(munmap));

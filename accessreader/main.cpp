@@ -168,8 +168,14 @@ unsigned FixedSize(int type)
 class TableReader {
 public:
     TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name)
-        : mdb_(mdb), table_(table), name_(std::move(name)), pageSize_(static_cast<std::size_t>(mdb->fmt->pg_size)),
-          rowCountAt_(mdb->fmt->row_count_offset), jet3_(IS_JET3(mdb)), page_(pageSize_), moved_(pageSize_),
+        : mdb_(mdb),
+          table_(table),
+          name_(std::move(name)),
+          pageSize_(static_cast<std::size_t>(mdb->fmt->pg_size)),
+          rowCountAt_(mdb->fmt->row_count_offset),
+          jet3_(IS_JET3(mdb)),
+          page_(pageSize_),
+          moved_(pageSize_),
           other_(pageSize_)
     {
         struct stat st {};
@@ -200,11 +206,11 @@ public:
                 type == 0x11)
                 Damaged("a column of table " + name_ + " is of no type Access has (" + std::to_string(type) + ")");
             if (type == MDB_COMPLEX || type == kExtendedDateTime)
-                Fail(AccessStream::kUnsupportedColumn,
-                     std::string("column ") + col->name + " of table " + name_ + " holds " +
-                         (type == MDB_COMPLEX ? "attachments or a list of several values"
-                                              : "extended dates and times") +
-                         ", which this program does not read");
+                Fail(
+                    AccessStream::kUnsupportedColumn,
+                    std::string("column ") + col->name + " of table " + name_ + " holds " +
+                        (type == MDB_COMPLEX ? "attachments or a list of several values" : "extended dates and times") +
+                        ", which this program does not read");
             if (col->is_fixed && type != MDB_BOOL && FixedSize(type) == 0)
                 Damaged("its column " + std::string(col->name) + " is of a kind never stored in the fixed part");
         }
@@ -266,8 +272,7 @@ private:
     // A page beside the one being scanned.
     bool ReadPage(std::uint32_t number, std::vector<unsigned char>& into)
     {
-        if (number == 0 || number >= filePages_ ||
-            mdb_read_alt_pg(mdb_, number) != static_cast<ssize_t>(pageSize_))
+        if (number == 0 || number >= filePages_ || mdb_read_alt_pg(mdb_, number) != static_cast<ssize_t>(pageSize_))
             return false;
         std::memcpy(into.data(), mdb_->alt_pg_buf, pageSize_);
         return true;
@@ -468,7 +473,8 @@ private:
     {
         unsigned flags = 0;
         return ReadPage(pageRow >> 8, other_) && other_[0] == MDB_PAGE_DATA &&
-               std::memcmp(other_.data() + 4, "LVAL", 4) == 0 && RowBounds(other_.data(), pageRow & 0xFF, start, end, flags);
+            std::memcmp(other_.data() + 4, "LVAL", 4) == 0 &&
+            RowBounds(other_.data(), pageRow & 0xFF, start, end, flags);
     }
 
     MdbHandle* mdb_;
@@ -577,8 +583,9 @@ int main(int argc, char** argv)
         const unsigned char* definition = mdb->alt_pg_buf;
         const std::uint32_t counted = AccessLayout::U32Le(definition + mdb->fmt->tab_num_rows_offset);
         if (counted != 0 && mdb->num_catalog < counted)
-            Fail(AccessStream::kDamaged, "its catalog counts " + std::to_string(counted) + " objects, of which " +
-                                             std::to_string(mdb->num_catalog) + " can be read");
+            Fail(AccessStream::kDamaged,
+                 "its catalog counts " + std::to_string(counted) + " objects, of which " +
+                     std::to_string(mdb->num_catalog) + " can be read");
     }
     int rc = Table(mdb, argv[3]);
     // The process ends here: what the library holds goes with it.

@@ -1,8 +1,8 @@
 // The COM support: the apartment's initialisation step and its finalisation.
 #include "app/ComInitialization.h"
 
-#include "ui/Application.h"
 #include "core/Apartment.h"
+#include "ui/Application.h"
 
 namespace {
 bool needToUninitialize = false;

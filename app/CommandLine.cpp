@@ -12,15 +12,18 @@ namespace {
 
 // Qt's documented options: those followed by a value, and those standing alone. Qt reads each also
 // with two dashes, and -style and -stylesheet also as -style=VALUE.
-constexpr std::string_view kQtWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                             "display", "geometry", "title", "name", "visual",
-                                             "style", "stylesheet"};
+constexpr std::string_view kQtWithValue[] = {"platform",        "platformpluginpath",
+                                             "platformtheme",   "plugin",
+                                             "qwindowgeometry", "qwindowicon",
+                                             "qwindowtitle",    "session",
+                                             "display",         "geometry",
+                                             "title",           "name",
+                                             "visual",          "style",
+                                             "stylesheet"};
 constexpr std::string_view kQtAlone[] = {"reverse", "widgetcount", "sync", "nograb", "dograb", "testability"};
 constexpr std::string_view kQtWithEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
 
-template <std::size_t N>
-bool Contains(const std::string_view (&names)[N], std::string_view name)
+template <std::size_t N> bool Contains(const std::string_view (&names)[N], std::string_view name)
 {
     for (std::string_view n : names)
         if (n == name)
@@ -28,8 +31,7 @@ bool Contains(const std::string_view (&names)[N], std::string_view name)
     return false;
 }
 
-template <std::size_t N>
-bool StartsWithOne(const std::string_view (&prefixes)[N], std::string_view name)
+template <std::size_t N> bool StartsWithOne(const std::string_view (&prefixes)[N], std::string_view name)
 {
     for (std::string_view p : prefixes)
         if (name.substr(0, p.size()) == p && name.size() > p.size())

@@ -6,8 +6,8 @@
 #include "app/CommandLine.h"
 #include "app/FatalError.h"
 #include "data/components/ADOConnection.h"
-#include "data/fetch/Fetch.h"
 #include "data/engine/MemoryCap.h"
+#include "data/fetch/Fetch.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
 

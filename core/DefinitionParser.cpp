@@ -252,8 +252,7 @@ private:
             const char d = text_[pos_];
             if (base == 10 && !std::isdigit(static_cast<unsigned char>(d)))
                 break;
-            const int digit = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
-                                                                         : std::tolower(d) - 'a' + 10;
+            const int digit = std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : std::tolower(d) - 'a' + 10;
             magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
             if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 Fail("number out of range");

@@ -21,11 +21,11 @@ private:
     void* addr_;
 };
 
-#define GL_DECLARE_EXCEPTION(Name, Base)                                  \
-    class Name : public Base {                                            \
-    public:                                                               \
-        using Base::Base;                                                 \
-        const char* ClassName() const override { return #Name; }         \
+#define GL_DECLARE_EXCEPTION(Name, Base)                         \
+    class Name : public Base {                                   \
+    public:                                                      \
+        using Base::Base;                                        \
+        const char* ClassName() const override { return #Name; } \
     }
 
 // The silent exception: never shown to the user.

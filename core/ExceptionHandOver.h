@@ -12,8 +12,7 @@ void SetApplicationHandleException(TExceptionHandler handler);
 void ApplicationHandleException(std::exception_ptr error);
 
 // Runs fn; an exception that escapes it goes to the application object. True when fn returned.
-template <typename Fn>
-bool CallHandingOverExceptions(Fn&& fn)
+template <typename Fn> bool CallHandingOverExceptions(Fn&& fn)
 {
     try {
         fn();

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -86,10 +86,9 @@ int ManualMainThreadQueue::WaitAndPump(int timeoutMs)
     {
         std::unique_lock lock(i.mutex);
         i.posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return std::any_of(i.items.begin(), i.items.end(), [&](const Impl::Item& item) {
-            return !item.notification || i.waits == 0;
+            return std::any_of(i.items.begin(), i.items.end(),
+                               [&](const Impl::Item& item) { return !item.notification || i.waits == 0; });
         });
-    });
     }
     return Pump();
 }

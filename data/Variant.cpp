@@ -12,16 +12,46 @@
 
 Variant::Variant(Type type, std::int64_t i, double d, std::string s) : type_(type), i_(i), d_(d), s_(std::move(s)) {}
 
-Variant Variant::Null() { return Variant(Type::Null, 0, 0, {}); }
-Variant Variant::SmallInt(std::int16_t x) { return Variant(Type::SmallInt, x, 0, {}); }
-Variant Variant::Integer(std::int32_t x) { return Variant(Type::Integer, x, 0, {}); }
-Variant Variant::Int64(std::int64_t x) { return Variant(Type::Int64, x, 0, {}); }
-Variant Variant::Byte(std::uint8_t x) { return Variant(Type::Byte, x, 0, {}); }
-Variant Variant::Boolean(bool x) { return Variant(Type::Boolean, x ? 1 : 0, 0, {}); }
-Variant Variant::Double(double x) { return Variant(Type::Double, 0, x, {}); }
-Variant Variant::CurrencyScaled(std::int64_t scaled) { return Variant(Type::Currency, scaled, 0, {}); }
-Variant Variant::Text(std::string utf8) { return Variant(Type::Text, 0, 0, std::move(utf8)); }
-Variant Variant::Blob(std::string bytes) { return Variant(Type::Blob, 0, 0, std::move(bytes)); }
+Variant Variant::Null()
+{
+    return Variant(Type::Null, 0, 0, {});
+}
+Variant Variant::SmallInt(std::int16_t x)
+{
+    return Variant(Type::SmallInt, x, 0, {});
+}
+Variant Variant::Integer(std::int32_t x)
+{
+    return Variant(Type::Integer, x, 0, {});
+}
+Variant Variant::Int64(std::int64_t x)
+{
+    return Variant(Type::Int64, x, 0, {});
+}
+Variant Variant::Byte(std::uint8_t x)
+{
+    return Variant(Type::Byte, x, 0, {});
+}
+Variant Variant::Boolean(bool x)
+{
+    return Variant(Type::Boolean, x ? 1 : 0, 0, {});
+}
+Variant Variant::Double(double x)
+{
+    return Variant(Type::Double, 0, x, {});
+}
+Variant Variant::CurrencyScaled(std::int64_t scaled)
+{
+    return Variant(Type::Currency, scaled, 0, {});
+}
+Variant Variant::Text(std::string utf8)
+{
+    return Variant(Type::Text, 0, 0, std::move(utf8));
+}
+Variant Variant::Blob(std::string bytes)
+{
+    return Variant(Type::Blob, 0, 0, std::move(bytes));
+}
 
 namespace {
 
@@ -123,17 +153,28 @@ namespace {
 const char* TypeName(Variant::Type t)
 {
     switch (t) {
-    case Variant::Type::Empty: return "Empty";
-    case Variant::Type::Null: return "Null";
-    case Variant::Type::SmallInt: return "Smallint";
-    case Variant::Type::Integer: return "Integer";
-    case Variant::Type::Int64: return "Int64";
-    case Variant::Type::Byte: return "Byte";
-    case Variant::Type::Boolean: return "Boolean";
-    case Variant::Type::Double: return "Double";
-    case Variant::Type::Currency: return "Currency";
-    case Variant::Type::Text: return "String";
-    case Variant::Type::Blob: return "Array Byte";
+    case Variant::Type::Empty:
+        return "Empty";
+    case Variant::Type::Null:
+        return "Null";
+    case Variant::Type::SmallInt:
+        return "Smallint";
+    case Variant::Type::Integer:
+        return "Integer";
+    case Variant::Type::Int64:
+        return "Int64";
+    case Variant::Type::Byte:
+        return "Byte";
+    case Variant::Type::Boolean:
+        return "Boolean";
+    case Variant::Type::Double:
+        return "Double";
+    case Variant::Type::Currency:
+        return "Currency";
+    case Variant::Type::Text:
+        return "String";
+    case Variant::Type::Blob:
+        return "Array Byte";
     }
     return "Unknown";
 }

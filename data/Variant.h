@@ -25,7 +25,7 @@ public:
     Type type() const { return type_; }
     bool IsNull() const { return type_ == Type::Null; }
     bool IsEmpty() const { return type_ == Type::Empty; }
-    std::int64_t IntValue() const { return i_; }   // integer kinds, Boolean (0/1), Currency (scaled)
+    std::int64_t IntValue() const { return i_; } // integer kinds, Boolean (0/1), Currency (scaled)
     double DoubleValue() const { return d_; }
     const std::string& TextValue() const { return s_; } // Text and Blob
 

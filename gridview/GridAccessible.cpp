@@ -156,8 +156,7 @@ public:
 
     // Calls fn(first, last, columns) for the bands of rows within which every row has the same
     // columns selected, top down, until fn returns false.
-    template <typename Fn>
-    void forEachBand(Fn fn) const
+    template <typename Fn> void forEachBand(Fn fn) const
     {
         std::vector<std::int64_t> cuts;
         for (const Range& r : m_ranges) {
@@ -514,7 +513,7 @@ QAccessible::State GridAccessible::state() const
     if (const GridView* view = gridView()) {
         s.multiSelectable = view->selectionMode() == QAbstractItemView::MultiSelection;
         s.extSelectable = view->selectionMode() == QAbstractItemView::ExtendedSelection ||
-                          view->selectionMode() == QAbstractItemView::ContiguousSelection;
+            view->selectionMode() == QAbstractItemView::ContiguousSelection;
     }
     return s;
 }

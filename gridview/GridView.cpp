@@ -328,15 +328,15 @@ void GridView::setModel(QAbstractItemModel* newModel)
     m_titleHint = -1;
     if (newModel) {
         m_modelConnections << connect(newModel, &QAbstractItemModel::rowsInserted, this,
-                                     [this](const QModelIndex& parent, int first, int) {
-                                         if (parent == rootIndex())
-                                             rowsChanged(first);
-                                     });
+                                      [this](const QModelIndex& parent, int first, int) {
+                                          if (parent == rootIndex())
+                                              rowsChanged(first);
+                                      });
         m_modelConnections << connect(newModel, &QAbstractItemModel::rowsRemoved, this,
-                                     [this](const QModelIndex& parent, int first, int) {
-                                         if (parent == rootIndex())
-                                             rowsChanged(first);
-                                     });
+                                      [this](const QModelIndex& parent, int first, int) {
+                                          if (parent == rootIndex())
+                                              rowsChanged(first);
+                                      });
         m_modelConnections << connect(newModel, &QAbstractItemModel::modelReset, this, [this] {
             m_titleHint = -1;
             rowsChanged(0);
@@ -346,10 +346,10 @@ void GridView::setModel(QAbstractItemModel* newModel)
             rowsChanged(0);
         });
         m_modelConnections << connect(newModel, &QAbstractItemModel::headerDataChanged, this,
-                                     [this](Qt::Orientation orientation, int, int) {
-                                         if (orientation == Qt::Horizontal)
-                                             titlesChanged();
-                                     });
+                                      [this](Qt::Orientation orientation, int, int) {
+                                          if (orientation == Qt::Horizontal)
+                                              titlesChanged();
+                                      });
     }
     rowsChanged(0);
 }
@@ -511,8 +511,10 @@ void GridView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFla
         return;
     const QRect r = rect.normalized();
     const std::int64_t rows = rowCount();
-    const std::int64_t first = std::clamp<std::int64_t>(topRow() + std::int64_t(std::max(0, r.top())) / m_rowHeight, 0, rows - 1);
-    const std::int64_t last = std::clamp<std::int64_t>(topRow() + std::int64_t(std::max(0, r.bottom())) / m_rowHeight, 0, rows - 1);
+    const std::int64_t first =
+        std::clamp<std::int64_t>(topRow() + std::int64_t(std::max(0, r.top())) / m_rowHeight, 0, rows - 1);
+    const std::int64_t last =
+        std::clamp<std::int64_t>(topRow() + std::int64_t(std::max(0, r.bottom())) / m_rowHeight, 0, rows - 1);
     int left = m_titles->visualIndexAt(r.left());
     int right = m_titles->visualIndexAt(r.right());
     if (left < 0)

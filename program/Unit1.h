@@ -8,10 +8,10 @@
 #include "data/components/ADOQuery.h"
 #include "data/components/DataSource.h"
 #include "ui/Button.h"
-#include "ui/grid/DataGrid.h"
 #include "ui/Form.h"
 #include "ui/Panel.h"
 #include "ui/ProgressBar.h"
+#include "ui/grid/DataGrid.h"
 
 class TForm1 : public TForm {
 public: // published: filled and bound by the window's definition
@@ -25,8 +25,7 @@ public: // published: filled and bound by the window's definition
     TADOCommand* ADOCommand1 = nullptr;
     TButton* Button2 = nullptr;
     void Button1Click(TObject* Sender);
-    void ADOQuery1FetchProgress(TCustomADODataSet* DataSet, int Progress, int MaxProgress,
-                                TEventStatus& EventStatus);
+    void ADOQuery1FetchProgress(TCustomADODataSet* DataSet, int Progress, int MaxProgress, TEventStatus& EventStatus);
     void ADOQuery1FetchComplete(TCustomADODataSet* DataSet, const Error* Error, TEventStatus& EventStatus);
 
 public:

@@ -1,7 +1,7 @@
 // gridloader: shows the rows of one large query in a grid while they are still being fetched.
-#include "ui/Application.h"
 #include "app/RunTime.h"
 #include "program/Unit1.h"
+#include "ui/Application.h"
 
 int main(int argc, char** argv)
 {

@@ -43,18 +43,37 @@ struct Format {
 Format FormatOf(AccessVersion v)
 {
     if (v == AccessVersion::Access97)
-        return {v, true, kAccess97PageSize, 10, 8, 12, 20, 43, 18, 1, 3, 5, 7, 9, 13, 14, 16, 0x00, "Standard Jet DB", 126};
+        return {v,  true, kAccess97PageSize, 10, 8, 12, 20, 43, 18, 1, 3, 5, 7, 9, 13, 14,
+                16, 0x00, "Standard Jet DB", 126};
     const unsigned char versionByte = v == AccessVersion::Access2000 ? 0x01
-                                      : v == AccessVersion::Access2007 ? 0x02
-                                      : v == AccessVersion::Access2010 ? 0x03
-                                                                       : 0x05;
-    return {v, false, kAccessPageSize, 14, 12, 16, 40, 63, 25, 5, 7, 9, 11, 11, 15, 21, 23, versionByte,
-            v == AccessVersion::Access2000 ? "Standard Jet DB" : "Standard ACE DB", 128};
+        : v == AccessVersion::Access2007                             ? 0x02
+        : v == AccessVersion::Access2010                             ? 0x03
+                                                                     : 0x05;
+    return {v,
+            false,
+            kAccessPageSize,
+            14,
+            12,
+            16,
+            40,
+            63,
+            25,
+            5,
+            7,
+            9,
+            11,
+            11,
+            15,
+            21,
+            23,
+            versionByte,
+            v == AccessVersion::Access2000 ? "Standard Jet DB" : "Standard ACE DB",
+            128};
 }
 
-constexpr std::size_t kMaxRowsPerPage = 255;     // a row pointer keeps the row number in one byte
-constexpr std::size_t kCompressibleMemo = 1024;  // characters; a longer memo is stored uncompressed
-constexpr std::size_t kMapBits = 64 * 8;         // pages an inline (type 0) usage map covers
+constexpr std::size_t kMaxRowsPerPage = 255;    // a row pointer keeps the row number in one byte
+constexpr std::size_t kCompressibleMemo = 1024; // characters; a longer memo is stored uncompressed
+constexpr std::size_t kMapBits = 64 * 8;        // pages an inline (type 0) usage map covers
 constexpr std::size_t kMapPagePointers = 17;
 constexpr std::uint32_t kCatalogPage = 2;
 constexpr std::uint32_t kMapsPage = 1;
@@ -97,7 +116,10 @@ void Add64(std::string& b, std::uint64_t v)
     Add32(b, static_cast<std::uint32_t>(v >> 32));
 }
 
-std::uint32_t RowPointer(std::uint32_t page, std::size_t row) { return (page << 8) | static_cast<std::uint32_t>(row); }
+std::uint32_t RowPointer(std::uint32_t page, std::size_t row)
+{
+    return (page << 8) | static_cast<std::uint32_t>(row);
+}
 
 // UTF-8 to UTF-16 code units; refuses malformed input.
 std::u16string Utf16(const std::string& s, const std::string& what)
@@ -183,34 +205,48 @@ double JetDate(const AccessDate& d, const std::string& what)
     static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
     if (d.year < 100 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 ||
-        d.day > monthDays[d.month - 1] - (d.month == 2 && !leap ? 1 : 0) || d.hour < 0 || d.hour > 23 ||
-        d.minute < 0 || d.minute > 59 || d.second < 0 || d.second > 59)
+        d.day > monthDays[d.month - 1] - (d.month == 2 && !leap ? 1 : 0) || d.hour < 0 || d.hour > 23 || d.minute < 0 ||
+        d.minute > 59 || d.second < 0 || d.second > 59)
         throw AccessWriterError(what + " is not a date between the years 100 and 9999");
     const double days = static_cast<double>(DaysFromCivil(d.year, d.month, d.day) - DaysFromCivil(1899, 12, 30));
     const double time = (d.hour * 3600 + d.minute * 60 + d.second) / 86400.0;
     return days >= 0 ? days + time : days - time;
 }
 
-
 // The iconv name of an Access 97 code page; null for one the writer does not write.
 const char* CodePageName(int codePage)
 {
     switch (codePage) {
-    case 437: return "IBM437";
-    case 850: return "IBM850";
-    case 852: return "IBM852";
-    case 866: return "IBM866";
-    case 874: return "WINDOWS-874";
-    case 1250: return "WINDOWS-1250";
-    case 1251: return "WINDOWS-1251";
-    case 1252: return "WINDOWS-1252";
-    case 1253: return "WINDOWS-1253";
-    case 1254: return "WINDOWS-1254";
-    case 1255: return "WINDOWS-1255";
-    case 1256: return "WINDOWS-1256";
-    case 1257: return "WINDOWS-1257";
-    case 1258: return "WINDOWS-1258";
-    default: return nullptr;
+    case 437:
+        return "IBM437";
+    case 850:
+        return "IBM850";
+    case 852:
+        return "IBM852";
+    case 866:
+        return "IBM866";
+    case 874:
+        return "WINDOWS-874";
+    case 1250:
+        return "WINDOWS-1250";
+    case 1251:
+        return "WINDOWS-1251";
+    case 1252:
+        return "WINDOWS-1252";
+    case 1253:
+        return "WINDOWS-1253";
+    case 1254:
+        return "WINDOWS-1254";
+    case 1255:
+        return "WINDOWS-1255";
+    case 1256:
+        return "WINDOWS-1256";
+    case 1257:
+        return "WINDOWS-1257";
+    case 1258:
+        return "WINDOWS-1258";
+    default:
+        return nullptr;
     }
 }
 
@@ -230,9 +266,10 @@ std::string CodePageText(const std::string& utf8, int codePage, const std::strin
     const int error = errno;
     iconv_close(cd);
     if (r == static_cast<std::size_t>(-1) || r != 0) // r > 0: characters replaced, not converted
-        throw AccessWriterError(what + ": " + (error == EILSEQ || r != static_cast<std::size_t>(-1)
-                                                   ? "a character code page " + std::to_string(codePage) + " lacks"
-                                                   : std::string("cannot convert to the code page")));
+        throw AccessWriterError(what + ": " +
+                                (error == EILSEQ || r != static_cast<std::size_t>(-1)
+                                     ? "a character code page " + std::to_string(codePage) + " lacks"
+                                     : std::string("cannot convert to the code page")));
     out.resize(out.size() - outLeft);
     return out;
 }
@@ -318,7 +355,8 @@ std::string GuidBytes(const std::string& text, const std::string& what)
     const std::string inner = braced ? text.substr(1, 36) : text;
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (inner.size() != 36 || dash != (inner[i] == '-') || (!dash && !std::isxdigit(static_cast<unsigned char>(inner[i]))))
+        if (inner.size() != 36 || dash != (inner[i] == '-') ||
+            (!dash && !std::isxdigit(static_cast<unsigned char>(inner[i]))))
             throw AccessWriterError(what + ": \"" + text + "\" is not a GUID");
         if (!dash)
             hex.push_back(inner[i]);
@@ -356,22 +394,38 @@ struct TablePlan {
 const char* TypeName(AccessType t)
 {
     switch (t) {
-    case AccessType::Byte: return "Byte";
-    case AccessType::Integer: return "Integer";
-    case AccessType::Long: return "Long";
-    case AccessType::Currency: return "Currency";
-    case AccessType::Single: return "Single";
-    case AccessType::Double: return "Double";
-    case AccessType::DateTime: return "Date/Time";
-    case AccessType::Boolean: return "Yes/No";
-    case AccessType::Text: return "Text";
-    case AccessType::Memo: return "Memo";
-    case AccessType::Ole: return "OLE";
-    case AccessType::Decimal: return "Decimal";
-    case AccessType::Guid: return "Replication ID";
-    case AccessType::BigInt: return "Large Number";
-    case AccessType::Binary: return "Binary";
-    case AccessType::Raw: return "raw";
+    case AccessType::Byte:
+        return "Byte";
+    case AccessType::Integer:
+        return "Integer";
+    case AccessType::Long:
+        return "Long";
+    case AccessType::Currency:
+        return "Currency";
+    case AccessType::Single:
+        return "Single";
+    case AccessType::Double:
+        return "Double";
+    case AccessType::DateTime:
+        return "Date/Time";
+    case AccessType::Boolean:
+        return "Yes/No";
+    case AccessType::Text:
+        return "Text";
+    case AccessType::Memo:
+        return "Memo";
+    case AccessType::Ole:
+        return "OLE";
+    case AccessType::Decimal:
+        return "Decimal";
+    case AccessType::Guid:
+        return "Replication ID";
+    case AccessType::BigInt:
+        return "Large Number";
+    case AccessType::Binary:
+        return "Binary";
+    case AccessType::Raw:
+        return "raw";
     }
     return "?";
 }
@@ -391,15 +445,34 @@ TablePlan Plan(const Format& f, const AccessTable& t)
             cp.length = size;
         };
         switch (c.type) {
-        case AccessType::Boolean: fixed(0x01, 0); cp.length = 1; break;
-        case AccessType::Byte: fixed(0x02, 1); break;
-        case AccessType::Integer: fixed(0x03, 2); break;
-        case AccessType::Long: fixed(0x04, 4); break;
-        case AccessType::Currency: fixed(0x05, 8); break;
-        case AccessType::Single: fixed(0x06, 4); break;
-        case AccessType::Double: fixed(0x07, 8); break;
-        case AccessType::DateTime: fixed(0x08, 8); break;
-        case AccessType::Guid: fixed(0x0F, 16); break;
+        case AccessType::Boolean:
+            fixed(0x01, 0);
+            cp.length = 1;
+            break;
+        case AccessType::Byte:
+            fixed(0x02, 1);
+            break;
+        case AccessType::Integer:
+            fixed(0x03, 2);
+            break;
+        case AccessType::Long:
+            fixed(0x04, 4);
+            break;
+        case AccessType::Currency:
+            fixed(0x05, 8);
+            break;
+        case AccessType::Single:
+            fixed(0x06, 4);
+            break;
+        case AccessType::Double:
+            fixed(0x07, 8);
+            break;
+        case AccessType::DateTime:
+            fixed(0x08, 8);
+            break;
+        case AccessType::Guid:
+            fixed(0x0F, 16);
+            break;
         case AccessType::Decimal:
             if (f.jet3)
                 throw AccessWriterError(what + ": Access 97 files have no Decimal columns");
@@ -418,11 +491,15 @@ TablePlan Plan(const Format& f, const AccessTable& t)
                 throw AccessWriterError(what + ": a " + TypeName(c.type) + " column holds 1 to 255 " +
                                         (c.type == AccessType::Text ? "characters" : "bytes"));
             cp.typeCode = c.type == AccessType::Text ? 0x0A : 0x09;
-            cp.length = static_cast<std::uint16_t>(c.type == AccessType::Text && !f.jet3 ? 2 * c.textLength
-                                                                                          : c.textLength);
+            cp.length =
+                static_cast<std::uint16_t>(c.type == AccessType::Text && !f.jet3 ? 2 * c.textLength : c.textLength);
             break;
-        case AccessType::Ole: cp.typeCode = 0x0B; break;
-        case AccessType::Memo: cp.typeCode = 0x0C; break;
+        case AccessType::Ole:
+            cp.typeCode = 0x0B;
+            break;
+        case AccessType::Memo:
+            cp.typeCode = 0x0C;
+            break;
         case AccessType::Raw:
             if (c.rawType < 0 || c.rawType > 255 || c.textLength < 1 || c.textLength > 255)
                 throw AccessWriterError(what + ": a raw column has a type code of 0 to 255 and 1 to 255 bytes");
@@ -605,8 +682,11 @@ std::string FloatBytes(bool single, double d, const std::string& what)
 
 EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
 {
-    auto wrong = [&]() { return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column"); };
-    auto need = [&](auto* kind) -> const auto& {
+    auto wrong = [&]() {
+        return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column");
+    };
+    auto need = [&](auto* kind) -> const auto&
+    {
         using T = std::remove_pointer_t<decltype(kind)>;
         if (!std::holds_alternative<T>(v))
             throw wrong();
@@ -639,13 +719,15 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         bytes = FloatBytes(c.column.type == AccessType::Single, need(static_cast<double*>(nullptr)), what);
         break;
     case AccessType::DateTime:
-        bytes = FloatBytes(false,
-                           std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
-                                                                 : JetDate(need(static_cast<AccessDate*>(nullptr)), what),
-                           what);
+        bytes =
+            FloatBytes(false,
+                       std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
+                                                             : JetDate(need(static_cast<AccessDate*>(nullptr)), what),
+                       what);
         break;
     case AccessType::Text: {
-        const StoredText s = EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what);
+        const StoredText s =
+            EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what);
         if (s.characters > static_cast<std::size_t>(c.column.textLength))
             throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
                                     " characters");
@@ -912,7 +994,8 @@ void WriteRows(const AccessTable& t, const TablePlan& p, std::uint32_t definitio
 
 // A usage map naming pages: inline (type 0: a start page and a bitmap) when they lie within its
 // 512 pages, else a list of map pages (type 1), each a bitmap of the pages it covers.
-std::string UsageMap(const Format& f, std::vector<std::uint32_t> pages, Image& image, std::vector<std::uint32_t>& mapPages)
+std::string UsageMap(const Format& f, std::vector<std::uint32_t> pages, Image& image,
+                     std::vector<std::uint32_t>& mapPages)
 {
     std::sort(pages.begin(), pages.end());
     std::string map;
@@ -1023,7 +1106,8 @@ void CheckNames(const std::vector<AccessTable>& tables)
         if (std::find(seen.begin(), seen.end(), Folded(t.name)) != seen.end() || Folded(t.name) == "msysobjects")
             throw AccessWriterError("two tables named " + t.name);
         seen.push_back(Folded(t.name));
-        const auto live = std::count_if(t.columns.begin(), t.columns.end(), [](const AccessColumn& c) { return !c.dropped; });
+        const auto live =
+            std::count_if(t.columns.begin(), t.columns.end(), [](const AccessColumn& c) { return !c.dropped; });
         if (live == 0 || t.columns.size() > 255)
             throw AccessWriterError("table " + t.name + ": a table has 1 to 255 columns");
         if (t.addedColumns >= t.columns.size())
@@ -1043,7 +1127,10 @@ void CheckNames(const std::vector<AccessTable>& tables)
 
 } // namespace
 
-std::size_t AccessPageSize(AccessVersion version) { return FormatOf(version).pageSize; }
+std::size_t AccessPageSize(AccessVersion version)
+{
+    return FormatOf(version).pageSize;
+}
 
 std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout,
                             const AccessFileOptions& options)
@@ -1085,8 +1172,8 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
             {std::int64_t{w.where.definitionPage}, w.table->name, std::int64_t{1}, std::int64_t{0}, {}});
         catalog.rowLayouts.push_back(w.table->catalogLayout);
     }
-    const auto dropped = static_cast<std::size_t>(std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(),
-                                                             AccessRowLayout::Deleted));
+    const auto dropped = static_cast<std::size_t>(
+        std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(), AccessRowLayout::Deleted));
     Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size() - dropped};
     cat.where.definitionPage = kCatalogPage;
     Context catalogContext{f, options, image, &cat.where};
@@ -1132,8 +1219,7 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
     return image.Bytes();
 }
 
-void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables,
-                     const AccessFileOptions& options)
+void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables, const AccessFileOptions& options)
 {
     const std::string bytes = AccessFileImage(tables, nullptr, options);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -1162,9 +1248,15 @@ std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& la
     return AccessFileOffset(layout, page, Get16(image, entry) & kRowOffsetMask);
 }
 
-std::string AccessRowPointer(std::uint32_t page, std::size_t row) { return Owner(RowPointer(page, row)); }
+std::string AccessRowPointer(std::uint32_t page, std::size_t row)
+{
+    return Owner(RowPointer(page, row));
+}
 
-std::string TruncatedCopy(const std::string& bytes, std::size_t size) { return bytes.substr(0, size); }
+std::string TruncatedCopy(const std::string& bytes, std::size_t size)
+{
+    return bytes.substr(0, size);
+}
 
 std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>& offsets)
 {

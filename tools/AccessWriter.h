@@ -83,8 +83,8 @@ struct AccessGuid {
 // A cell: NULL (monostate), a whole number (Byte, Integer, Long, BigInt), a double (Single,
 // Double), a Yes/No, UTF-8 text (Text, Memo), a date or day number, an amount of money, bytes
 // (Ole, Binary, Raw), a decimal or a GUID.
-using AccessValue = std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate,
-                                 AccessCurrency, AccessBytes, AccessDays, AccessDecimal, AccessGuid>;
+using AccessValue = std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate, AccessCurrency,
+                                 AccessBytes, AccessDays, AccessDecimal, AccessGuid>;
 
 struct AccessColumn {
     std::string name;
@@ -143,9 +143,9 @@ struct AccessTableLayout {
 // Where the writer put everything. Page n starts at n * pageSize.
 struct AccessFileLayout {
     std::size_t pageSize = 0;
-    std::uint32_t usageMapsPage = 1;    // a data page whose rows are the tables' usage maps
-    AccessTableLayout catalog;          // MSysObjects: its definition is page 2
-    std::vector<AccessTableLayout> tables; // in the order given
+    std::uint32_t usageMapsPage = 1;            // a data page whose rows are the tables' usage maps
+    AccessTableLayout catalog;                  // MSysObjects: its definition is page 2
+    std::vector<AccessTableLayout> tables;      // in the order given
     std::vector<std::uint32_t> definitionPages; // each table's definition page, in the order given
     std::vector<std::uint32_t> mapPages;        // usage-map pages (type 0x05), if any
     // In a definition page: the table's row count (4 bytes) and the pointer to its usage map

@@ -112,9 +112,7 @@ void WriteSQLite(const std::string& path, const SampleDbOptions& o)
 
 void WriteAccess(const std::string& path, const SampleDbOptions& o)
 {
-    AccessTable t{"employeeterritories",
-                  {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
-                  {}};
+    AccessTable t{"employeeterritories", {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}}, {}};
     t.rows.reserve(static_cast<std::size_t>(o.rows));
     SampleRows rows(o);
     for (std::int64_t i = 0; i < o.rows; ++i) {
@@ -208,7 +206,7 @@ void MakeSampleDb(const SampleDbOptions& o)
                 if (e == EEXIST || (e != EPERM && e != EOPNOTSUPP && e != ENOSYS))
                     throw SampleDbError(e == EEXIST ? target.string() + " already exists (use --force to replace it)"
                                                     : "cannot move the new file to " + target.string() + ": " +
-                                                          std::strerror(e));
+                                                std::strerror(e));
                 if (fs::exists(fs::symlink_status(target, ec)))
                     throw SampleDbError(target.string() + " already exists (use --force to replace it)");
                 if (::rename(tmp.c_str(), target.c_str()) != 0)

@@ -12,23 +12,21 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: make-sample-db [-n N] [--null-employee K] [-o PATH] [--force] [--seed S] [--format F]\n"
-    "                      [--access-version V] [--extra-columns K]\n"
-    "  writes a database with the table employeeterritories (EmployeeID, TerritoryID)\n"
-    "  -n N                 rows to generate (default 49)\n"
-    "  --null-employee K    K of them get a NULL EmployeeID (default 0)\n"
-    "  -o PATH              the file to write (default ./db1.mdb)\n"
-    "  --force              replace an existing file\n"
-    "  --seed S             the generator's seed (default 1996)\n"
-    "  --format F           sqlite (default) or access: a Microsoft Access file, EmployeeID Long\n"
-    "                       Integer and TerritoryID Text (20), at most 1000000 rows\n"
-    "  --access-version V   the Access file's format: 97 (Jet 3), 2000 (Jet 4, the default),\n"
-    "                       2007, 2010 or 2016 (ACE)\n"
-    "  --extra-columns K    K more integer columns, Extra1 to ExtraK (default 0; SQLite only)\n";
+const char kUsage[] = "usage: make-sample-db [-n N] [--null-employee K] [-o PATH] [--force] [--seed S] [--format F]\n"
+                      "                      [--access-version V] [--extra-columns K]\n"
+                      "  writes a database with the table employeeterritories (EmployeeID, TerritoryID)\n"
+                      "  -n N                 rows to generate (default 49)\n"
+                      "  --null-employee K    K of them get a NULL EmployeeID (default 0)\n"
+                      "  -o PATH              the file to write (default ./db1.mdb)\n"
+                      "  --force              replace an existing file\n"
+                      "  --seed S             the generator's seed (default 1996)\n"
+                      "  --format F           sqlite (default) or access: a Microsoft Access file, EmployeeID Long\n"
+                      "                       Integer and TerritoryID Text (20), at most 1000000 rows\n"
+                      "  --access-version V   the Access file's format: 97 (Jet 3), 2000 (Jet 4, the default),\n"
+                      "                       2007, 2010 or 2016 (ACE)\n"
+                      "  --extra-columns K    K more integer columns, Extra1 to ExtraK (default 0; SQLite only)\n";
 
-template <typename T>
-bool ParseNumber(const char* text, T& out)
+template <typename T> bool ParseNumber(const char* text, T& out)
 {
     const char* end = text + std::strlen(text);
     auto [ptr, ec] = std::from_chars(text, end, out);
@@ -88,8 +86,8 @@ int main(int argc, char** argv)
                                                                       {"2007", AccessVersion::Access2007},
                                                                       {"2010", AccessVersion::Access2010},
                                                                       {"2016", AccessVersion::Access2016}};
-            const auto* found = std::find_if(std::begin(versions), std::end(versions),
-                                             [&](const auto& e) { return v == e.first; });
+            const auto* found =
+                std::find_if(std::begin(versions), std::end(versions), [&](const auto& e) { return v == e.first; });
             if (found == std::end(versions)) {
                 std::fprintf(stderr, "make-sample-db: --access-version is 97, 2000, 2007, 2010 or 2016, not \"%s\"\n",
                              v.c_str());
@@ -119,7 +117,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("wrote %s (%s): %lld rows, %lld with a NULL EmployeeID\n", o.path.c_str(),
-                o.format == SampleDbFormat::Access ? versionName.c_str() : "SQLite",
-                static_cast<long long>(o.rows), static_cast<long long>(o.nullEmployees));
+                o.format == SampleDbFormat::Access ? versionName.c_str() : "SQLite", static_cast<long long>(o.rows),
+                static_cast<long long>(o.nullEmployees));
     return 0;
 }

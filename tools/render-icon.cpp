@@ -24,8 +24,8 @@ int main(int argc, char** argv)
         return 2;
     }
     // Whole multiples of the drawn size keep its hard pixel edges; nearest-pixel scaling does that.
-    image = image.convertToFormat(QImage::Format_ARGB32)
-                .scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    image =
+        image.convertToFormat(QImage::Format_ARGB32).scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "render-icon: cannot write %s\n", argv[2]);
         return 1;

@@ -19,11 +19,16 @@ std::vector<TBounds> AlignBounds(int clientWidth, int clientHeight, const std::v
             const TBounds& x = items[a].bounds;
             const TBounds& y = items[b].bounds;
             switch (align) {
-            case alTop: return x.top < y.top;
-            case alBottom: return x.top + x.height > y.top + y.height;
-            case alLeft: return x.left < y.left;
-            case alRight: return x.left + x.width > y.left + y.width;
-            default: return false;
+            case alTop:
+                return x.top < y.top;
+            case alBottom:
+                return x.top + x.height > y.top + y.height;
+            case alLeft:
+                return x.left < y.left;
+            case alRight:
+                return x.left + x.width > y.left + y.width;
+            default:
+                return false;
             }
         };
     };

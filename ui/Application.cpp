@@ -96,7 +96,8 @@ void TApplication::Terminate()
 {
     terminated_ = true;
     queue_->EndWaits(); // a statement running on behalf of a handler is stopped
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TApplication::HandleException(std::exception_ptr error)

@@ -36,8 +36,7 @@ public:
     // Creates a form owned by the application. The reference is set before the form is
     // constructed (it is valid while the definition is read) and reset when construction fails;
     // the first form created becomes the main window.
-    template <class T>
-    void CreateForm(T*& reference);
+    template <class T> void CreateForm(T*& reference);
 
     // The show request of process start (none reaches a Linux process: SW_SHOWDEFAULT).
     int ShowCommand = SW_SHOWDEFAULT;
@@ -62,8 +61,7 @@ private:
 
 extern TApplication* Application;
 
-template <class T>
-void TApplication::CreateForm(T*& reference)
+template <class T> void TApplication::CreateForm(T*& reference)
 {
     void* memory = ::operator new(sizeof(T));
     reference = static_cast<T*>(memory);

@@ -20,21 +20,19 @@ QColor ColorValue(const TComponent& c, const std::string& property, const TPropV
     }
     const QPalette palette = QApplication::palette();
     static const std::map<std::string, QPalette::ColorRole> systemColors = {
-        {"clBtnFace", QPalette::Button},       {"clBtnText", QPalette::ButtonText},
-        {"clWindow", QPalette::Base},          {"clWindowText", QPalette::Text},
-        {"clHighlight", QPalette::Highlight},  {"clHighlightText", QPalette::HighlightedText},
-        {"clBtnHighlight", QPalette::Light},   {"clBtnShadow", QPalette::Dark},
-        {"clInfoBk", QPalette::ToolTipBase},   {"clInfoText", QPalette::ToolTipText},
+        {"clBtnFace", QPalette::Button},      {"clBtnText", QPalette::ButtonText},
+        {"clWindow", QPalette::Base},         {"clWindowText", QPalette::Text},
+        {"clHighlight", QPalette::Highlight}, {"clHighlightText", QPalette::HighlightedText},
+        {"clBtnHighlight", QPalette::Light},  {"clBtnShadow", QPalette::Dark},
+        {"clInfoBk", QPalette::ToolTipBase},  {"clInfoText", QPalette::ToolTipText},
     };
     static const std::map<std::string, QColor> fixedColors = {
-        {"clBlack", QColor(0, 0, 0)},          {"clMaroon", QColor(128, 0, 0)},
-        {"clGreen", QColor(0, 128, 0)},        {"clOlive", QColor(128, 128, 0)},
-        {"clNavy", QColor(0, 0, 128)},         {"clPurple", QColor(128, 0, 128)},
-        {"clTeal", QColor(0, 128, 128)},       {"clGray", QColor(128, 128, 128)},
-        {"clSilver", QColor(192, 192, 192)},   {"clRed", QColor(255, 0, 0)},
-        {"clLime", QColor(0, 255, 0)},         {"clYellow", QColor(255, 255, 0)},
-        {"clBlue", QColor(0, 0, 255)},         {"clFuchsia", QColor(255, 0, 255)},
-        {"clAqua", QColor(0, 255, 255)},       {"clWhite", QColor(255, 255, 255)},
+        {"clBlack", QColor(0, 0, 0)},       {"clMaroon", QColor(128, 0, 0)},    {"clGreen", QColor(0, 128, 0)},
+        {"clOlive", QColor(128, 128, 0)},   {"clNavy", QColor(0, 0, 128)},      {"clPurple", QColor(128, 0, 128)},
+        {"clTeal", QColor(0, 128, 128)},    {"clGray", QColor(128, 128, 128)},  {"clSilver", QColor(192, 192, 192)},
+        {"clRed", QColor(255, 0, 0)},       {"clLime", QColor(0, 255, 0)},      {"clYellow", QColor(255, 255, 0)},
+        {"clBlue", QColor(0, 0, 255)},      {"clFuchsia", QColor(255, 0, 255)}, {"clAqua", QColor(0, 255, 255)},
+        {"clWhite", QColor(255, 255, 255)},
     };
     if (value.kind == TPropValue::Ident) {
         if (auto it = systemColors.find(value.text); it != systemColors.end())
@@ -98,9 +96,8 @@ bool ApplyFontSettingTo(const TComponent& c, const std::string& property, const 
 
 } // namespace
 
-bool ApplyFontSetting(const TComponent& c, const std::string& property, const std::string& sub,
-                      const TPropValue& value, QWidget& widget,
-                      std::initializer_list<QPalette::ColorRole> colorRoles)
+bool ApplyFontSetting(const TComponent& c, const std::string& property, const std::string& sub, const TPropValue& value,
+                      QWidget& widget, std::initializer_list<QPalette::ColorRole> colorRoles)
 {
     QFont font = widget.font();
     QColor color = widget.palette().color(*colorRoles.begin());

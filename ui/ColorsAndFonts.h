@@ -20,6 +20,5 @@ QColor ColorValue(const TComponent& c, const std::string& property, const TPropV
 // part after the dot) to the widget: the face to its font, the colour to the palette roles given
 // (the first of them holds the colour the font has). False, and the widget untouched, when sub is
 // no font setting.
-bool ApplyFontSetting(const TComponent& c, const std::string& property, const std::string& sub,
-                      const TPropValue& value, QWidget& widget,
-                      std::initializer_list<QPalette::ColorRole> colorRoles);
+bool ApplyFontSetting(const TComponent& c, const std::string& property, const std::string& sub, const TPropValue& value,
+                      QWidget& widget, std::initializer_list<QPalette::ColorRole> colorRoles);

@@ -7,13 +7,12 @@
 #include "data/components/ADOQuery.h"
 #include "data/components/DataSource.h"
 #include "ui/Button.h"
-#include "ui/grid/DataGrid.h"
 #include "ui/Panel.h"
 #include "ui/ProgressBar.h"
+#include "ui/grid/DataGrid.h"
 
 namespace {
-template <class T>
-void Register(const char* className)
+template <class T> void Register(const char* className)
 {
     RegisterComponentClass(className, [](TComponent* owner) -> TComponent* { return new T(owner); });
 }

@@ -100,8 +100,9 @@ void TControl::SetProperty(const std::string& name, const TPropValue& value)
     } else if (name == "Height") {
         SetBounds(left_, top_, width_, IntegerValue(*this, name, value));
     } else if (name == "Align") {
-        static const std::map<std::string, TAlign> aligns = {{"alNone", alNone}, {"alTop", alTop},
-            {"alBottom", alBottom}, {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient}};
+        static const std::map<std::string, TAlign> aligns = {{"alNone", alNone},     {"alTop", alTop},
+                                                             {"alBottom", alBottom}, {"alLeft", alLeft},
+                                                             {"alRight", alRight},   {"alClient", alClient}};
         auto it = aligns.find(IdentValue(*this, name, value));
         if (it == aligns.end())
             InvalidPropertyValue(*this, name, "an alignment");

@@ -3,8 +3,8 @@
 // colour, font).
 #pragma once
 
-#include "ui/AlignLayout.h"
 #include "core/Component.h"
+#include "ui/AlignLayout.h"
 
 #include <QPointer>
 #include <QWidget>

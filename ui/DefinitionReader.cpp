@@ -4,8 +4,8 @@
 #include "core/ComponentRegistry.h"
 #include "core/Errors.h"
 #include "ui/ComponentClasses.h"
-#include "ui/WinControl.h"
 #include "ui/Form.h"
+#include "ui/WinControl.h"
 
 #include <map>
 
@@ -18,8 +18,8 @@ public:
     void Read(const TDefinitionNode& tree)
     {
         if (tree.className != root_.ClassName())
-            throw EReadError("Error reading the window definition: it describes a " + tree.className +
-                             ", not a " + root_.ClassName());
+            throw EReadError("Error reading the window definition: it describes a " + tree.className + ", not a " +
+                             root_.ClassName());
         root_.SetLoading(true);
         root_.SetName(tree.name);
         TComponent::TraceEvent("create", tree.name);
@@ -44,8 +44,8 @@ private:
                              ": a component named " + node.name + " already exists");
         TComponent* c = CreateComponentOfClass(node.className, &root_);
         if (!c)
-            throw EReadError("Error reading the window definition, line " + std::to_string(node.line) +
-                             ": class " + node.className + " not found");
+            throw EReadError("Error reading the window definition, line " + std::to_string(node.line) + ": class " +
+                             node.className + " not found");
         c->SetName(node.name);
         c->SetLoading(true);
         if (auto* control = dynamic_cast<TControl*>(c)) {

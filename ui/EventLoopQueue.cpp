@@ -89,7 +89,8 @@ bool EventLoopQueue::WaitFor(const std::function<bool()>& done)
     while (!ending_ && !done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (--waits_ == 0 && !held_.empty())
-        QMetaObject::invokeMethod(&context_, [this] { RunHeld(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context_, [this] { RunHeld(); }, Qt::QueuedConnection);
     return !ending_;
 }
 

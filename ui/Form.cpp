@@ -100,9 +100,15 @@ void TForm::SetWindowState(TWindowState state)
     if (!Widget()->isVisible())
         return;
     switch (state) {
-    case wsNormal: Widget()->showNormal(); break;
-    case wsMinimized: Widget()->showMinimized(); break;
-    case wsMaximized: Widget()->showMaximized(); break;
+    case wsNormal:
+        Widget()->showNormal();
+        break;
+    case wsMinimized:
+        Widget()->showMinimized();
+        break;
+    case wsMaximized:
+        Widget()->showMaximized();
+        break;
     }
 }
 
@@ -116,9 +122,15 @@ void TForm::Show()
             tabs.front()->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     }
     switch (windowState_) {
-    case wsNormal: Widget()->show(); break;
-    case wsMinimized: Widget()->showMinimized(); break;
-    case wsMaximized: Widget()->showMaximized(); break;
+    case wsNormal:
+        Widget()->show();
+        break;
+    case wsMinimized:
+        Widget()->showMinimized();
+        break;
+    case wsMaximized:
+        Widget()->showMaximized();
+        break;
     }
 }
 
@@ -225,10 +237,9 @@ void TForm::ScaleForScreen()
         return QFontMetrics(f).height();
     };
     const int base = measured(designFontHeight);
-    const TFormScaling s = FormScaling(pixelsPerInch_, ScreenPixelsPerInch(), designFontHeight, textHeight_,
-                                       [&](int fontHeight) {
-                                           return base > 0 ? MulDiv(textHeight_, measured(fontHeight), base) : 0;
-                                       });
+    const TFormScaling s =
+        FormScaling(pixelsPerInch_, ScreenPixelsPerInch(), designFontHeight, textHeight_,
+                    [&](int fontHeight) { return base > 0 ? MulDiv(textHeight_, measured(fontHeight), base) : 0; });
     if (s.fontHeight != designFontHeight) {
         QFont f = designFont;
         f.setPixelSize(std::abs(s.fontHeight));
@@ -240,8 +251,7 @@ void TForm::ScaleForScreen()
     const int height = MulDiv(ClientHeight(), s.numerator, s.denominator);
     std::function<void(TWinControl&)> scaleInside = [&](TWinControl& parent) {
         for (TControl* c : parent.Controls()) {
-            const TBounds b = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, s.numerator,
-                                          s.denominator);
+            const TBounds b = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, s.numerator, s.denominator);
             c->SetBounds(b.left, b.top, b.width, b.height);
             if (auto* inner = dynamic_cast<TWinControl*>(c))
                 scaleInside(*inner);

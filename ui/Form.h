@@ -3,8 +3,8 @@
 // handlers its events are bound to.
 #pragma once
 
-#include "ui/WinControl.h"
 #include "core/Errors.h"
+#include "ui/WinControl.h"
 
 #include <any>
 #include <functional>
@@ -60,10 +60,8 @@ protected:
     void ReadDefinition(const char* resource);
     void ReadDefinitionText(std::string_view text);
 
-    template <class T>
-    void Published(const std::string& name, T*& field);
-    template <class F, class... A>
-    void Published(const std::string& name, void (F::*method)(A...));
+    template <class T> void Published(const std::string& name, T*& field);
+    template <class F, class... A> void Published(const std::string& name, void (F::*method)(A...));
 
 private:
     void ScaleForScreen();
@@ -77,8 +75,7 @@ private:
     TWindowState windowState_ = wsNormal;
 };
 
-template <class T>
-void TForm::Published(const std::string& name, T*& field)
+template <class T> void TForm::Published(const std::string& name, T*& field)
 {
     fields_[name] = [this, &field, name](TComponent* component) {
         T* typed = dynamic_cast<T*>(component);
@@ -89,10 +86,9 @@ void TForm::Published(const std::string& name, T*& field)
     };
 }
 
-template <class F, class... A>
-void TForm::Published(const std::string& name, void (F::*method)(A...))
+template <class F, class... A> void TForm::Published(const std::string& name, void (F::*method)(A...))
 {
     F* self = static_cast<F*>(this);
-    methods_[name] = std::function<void(A...)>(
-        [self, method](A... args) { (self->*method)(std::forward<A>(args)...); });
+    methods_[name] =
+        std::function<void(A...)>([self, method](A... args) { (self->*method)(std::forward<A>(args)...); });
 }

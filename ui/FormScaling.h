@@ -11,7 +11,7 @@
 int MulDiv(int a, int numerator, int denominator);
 
 struct TFormScaling {
-    int fontHeight = 0;  // the font height to use (negative: characters' height in pixels)
+    int fontHeight = 0; // the font height to use (negative: characters' height in pixels)
     bool scaleBounds = false;
     int numerator = 1;   // the new text height
     int denominator = 1; // the designed text height

@@ -4,8 +4,11 @@
 TStartupState StartupState(int showCommand)
 {
     switch (showCommand) {
-    case SW_SHOWMAXIMIZED: return TStartupState::Maximized;
-    case SW_SHOWMINNOACTIVE: return TStartupState::MinimizedNoActivate;
-    default: return TStartupState::Normal;
+    case SW_SHOWMAXIMIZED:
+        return TStartupState::Maximized;
+    case SW_SHOWMINNOACTIVE:
+        return TStartupState::MinimizedNoActivate;
+    default:
+        return TStartupState::Normal;
     }
 }

@@ -3,11 +3,11 @@
 
 #include "bench/fetch/Measure.h"
 #include "core/MainThreadQueue.h"
-#include "data/fetch/FetchError.h"
-#include "data/fetch/Fetch.h"
 #include "data/engine/Database.h"
 #include "data/engine/MemoryCap.h"
 #include "data/engine/Statement.h"
+#include "data/fetch/Fetch.h"
+#include "data/fetch/FetchError.h"
 #include "tests/support/ProgramTexts.h"
 
 #include <sqlite3.h>
@@ -161,7 +161,8 @@ int DataPart(const std::string& which, const std::string& folder)
     std::printf("connect_s=%.6f\n", connect);
     std::printf("floor_s=%.6f\nfloor_cpu_s=%.6f\nfloor_rows=%lld\nfetch_s=%.6f\nfetch_cpu_s=%.6f\nrows=%lld\n"
                 "store_bytes=%zu\nerror=%d\nout_of_memory=%d\nerror_text=%s\npeak_kib=%ld\n",
-                floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds, static_cast<long long>(f.rows), f.bytes,
-                f.error ? 1 : 0, f.outOfMemory ? 1 : 0, f.errorText.c_str(), PeakResidentKiB());
+                floor, floorCpu, static_cast<long long>(floorRows), f.seconds, f.cpuSeconds,
+                static_cast<long long>(f.rows), f.bytes, f.error ? 1 : 0, f.outOfMemory ? 1 : 0, f.errorText.c_str(),
+                PeakResidentKiB());
     return 0;
 }

@@ -37,8 +37,7 @@ std::optional<Figures> RunChild(const std::string& part, const std::string& fold
     ::close(out[0]);
     int status = 0;
     rusage ru{};
-    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
+    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "fetch: the %s part failed in %s\n", part.c_str(), folder.c_str());
         return std::nullopt;

@@ -37,16 +37,16 @@ struct WindowFigures {
     std::optional<Clock::time_point> firstRow;
     std::optional<Clock::time_point> complete;
     double clickMs = 0;
-    double clickCpuMs = 0; // the user-interface thread's processor time in the press
-    double countMs = -1;  // the count statement alone, run again just after the press
-    int columns = 0;      // the grid's columns after the press
+    double clickCpuMs = 0;  // the user-interface thread's processor time in the press
+    double countMs = -1;    // the count statement alone, run again just after the press
+    int columns = 0;        // the grid's columns after the press
     double countLateMs = 0; // the worst tick during the press, while the count runs on its worker
     double worstLateMs = 0;
     double worstBusyMs = 0; // the user-interface thread's own processor time in the worst gap
     int ticks = 0;
     bool boxSeen = false;
     std::int64_t rows = 0;
-    bool outOfMemory = false;  // the fetch ended with the out-of-memory error (a run with a cap)
+    bool outOfMemory = false; // the fetch ended with the out-of-memory error (a run with a cap)
     std::string errorText;
     std::int64_t gridRows = -1; // after the completion: the grid's rows, and its last row readable
     bool lastRowReadable = false;
@@ -139,8 +139,9 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
                     w.worstLateMs = std::max(w.worstLateMs, late);
                     w.worstBusyMs = std::max(w.worstBusyMs, busy);
                     if (late > 10 && trace)
-                        std::fprintf(stderr, "fetch: a tick %.1f ms late (%.1f ms of it working) %.3f s after the open, "
-                                             "%d rows in the grid\n",
+                        std::fprintf(stderr,
+                                     "fetch: a tick %.1f ms late (%.1f ms of it working) %.3f s after the open, "
+                                     "%d rows in the grid\n",
                                      late, busy, Seconds(now - w.openReturned), model->rowCount());
                 }
                 ++w.ticks;
@@ -225,10 +226,11 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
     std::printf("count_late_ms=%.3f\nout_of_memory=%d\nerror_text=%s\ngrid_rows=%lld\nlast_row_readable=%d\n",
                 w.countLateMs, w.outOfMemory ? 1 : 0, w.errorText.c_str(), static_cast<long long>(w.gridRows),
                 w.lastRowReadable ? 1 : 0);
-    std::printf("open=%s\nclick_ms=%.3f\nclick_cpu_ms=%.3f\ncount_ms=%.3f\ncolumns=%d\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
-                "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
-                w.viaClick ? "click" : "direct", w.clickMs, w.clickCpuMs, w.countMs, w.columns, w.worstLateMs, w.worstBusyMs, pauseMs.load(), w.ticks,
-                w.firstRow ? Millis(*w.firstRow - w.openReturned) : -1.0, Seconds(*w.complete - w.openReturned),
-                static_cast<long long>(w.rows), w.boxSeen ? 1 : 0, PeakResidentKiB());
+    std::printf(
+        "open=%s\nclick_ms=%.3f\nclick_cpu_ms=%.3f\ncount_ms=%.3f\ncolumns=%d\nstall_ms=%.3f\nbusy_ms=%.3f\npause_ms=%.3f\nticks=%d\nfirst_row_ms=%.3f\nwindow_fetch_s=%.6f\n"
+        "window_rows=%lld\nbox=%d\npeak_kib=%ld\n",
+        w.viaClick ? "click" : "direct", w.clickMs, w.clickCpuMs, w.countMs, w.columns, w.worstLateMs, w.worstBusyMs,
+        pauseMs.load(), w.ticks, w.firstRow ? Millis(*w.firstRow - w.openReturned) : -1.0,
+        Seconds(*w.complete - w.openReturned), static_cast<long long>(w.rows), w.boxSeen ? 1 : 0, PeakResidentKiB());
     return 0;
 }

@@ -4,8 +4,8 @@
 #include "data/access/AccessCopy.h"
 
 #include "core/Errors.h"
-#include "data/access/AccessReader.h"
 #include "data/LayerMessage.h"
+#include "data/access/AccessReader.h"
 
 #include <sqlite3.h>
 
@@ -62,8 +62,7 @@ std::string Key(const std::string& path)
     if (::stat(path.c_str(), &st) != 0)
         return path;
     return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
-           std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-           std::to_string(st.st_mtim.tv_nsec);
+        std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -84,9 +83,9 @@ std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path)
     std::shared_ptr<AccessCopy> copy(new AccessCopy);
     copy->path_ = path;
     copy->uri_ = "file:/gridloader-access-" + std::to_string(copies.fetch_add(1) + 1) + "?vfs=memdb";
-    int rc = sqlite3_open_v2(copy->uri_.c_str(), &copy->writer_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(copy->uri_.c_str(), &copy->writer_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         ThrowLayerError("The Access database file " + QuotedPath(path) +
                         " cannot be opened: its in-memory copy cannot be made (" +

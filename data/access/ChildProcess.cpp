@@ -57,8 +57,8 @@ bool CloseOthersAtExec()
 
 // In the child, between fork and exec: only async-signal-safe calls. Reports errno through
 // errorFd (close-on-exec, so a successful exec closes it unwritten).
-[[noreturn]] void ExecChild(const char* path, char* const* argv, int devNull, int outFd, int errorFd,
-                            pid_t parent, const ChildLimits& limits)
+[[noreturn]] void ExecChild(const char* path, char* const* argv, int devNull, int outFd, int errorFd, pid_t parent,
+                            const ChildLimits& limits)
 {
     ::setpgid(0, 0); // its own group, so that a kill reaches anything it starts
     // Ended with the program. The parent may have died before this was set: then nothing would
@@ -297,7 +297,7 @@ std::string ChildOutcome::Describe(const ChildLimits& limits) const
     }
     case Ending::TimedOut:
         return "it was still running after " + std::to_string(limits.wallMilliseconds / 1000.0).substr(0, 4) +
-               " seconds and was stopped";
+            " seconds and was stopped";
     case Ending::TooMuchOutput:
         return "it wrote more than " + std::to_string(limits.maxOutputBytes >> 20) + " MB and was stopped";
     case Ending::Cancelled:

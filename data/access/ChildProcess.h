@@ -11,11 +11,11 @@
 #include <vector>
 
 struct ChildLimits {
-    std::size_t addressSpaceBytes = 0; // RLIMIT_AS; 0 leaves it as it is
-    int cpuSeconds = 0;                // RLIMIT_CPU; 0 leaves it as it is
-    int wallMilliseconds = 10000;      // killed after this long
+    std::size_t addressSpaceBytes = 0;       // RLIMIT_AS; 0 leaves it as it is
+    int cpuSeconds = 0;                      // RLIMIT_CPU; 0 leaves it as it is
+    int wallMilliseconds = 10000;            // killed after this long
     std::size_t maxOutputBytes = 256u << 20; // killed when it writes more
-    int maxOpenFiles = 32;             // RLIMIT_NOFILE
+    int maxOpenFiles = 32;                   // RLIMIT_NOFILE
     // RLIMIT_NPROC 0 unless set: it can start no process of its own (the kernel does not hold root
     // to this limit).
     bool mayStartProcesses = false;
@@ -29,12 +29,12 @@ extern const char* const kChildEnvironment[];
 
 struct ChildOutcome {
     enum class Ending {
-        Exited,         // exitCode holds its status
-        Signalled,      // signal holds the signal that stopped it
-        TimedOut,       // killed at the wall-clock limit
-        TooMuchOutput,  // killed when its output passed the cap
-        Cancelled,      // killed because the caller's flag was set
-        NotStarted,     // it could not be started; startError holds errno
+        Exited,        // exitCode holds its status
+        Signalled,     // signal holds the signal that stopped it
+        TimedOut,      // killed at the wall-clock limit
+        TooMuchOutput, // killed when its output passed the cap
+        Cancelled,     // killed because the caller's flag was set
+        NotStarted,    // it could not be started; startError holds errno
     };
     Ending ending = Ending::NotStarted;
     int exitCode = -1;

@@ -9,9 +9,8 @@
 #include "data/engine/FileProvider.h"
 
 namespace {
-const char* const kConnectModeNames[] = {"cmUnknown",        "cmRead",           "cmWrite",
-                                         "cmReadWrite",      "cmShareDenyRead",  "cmShareDenyWrite",
-                                         "cmShareExclusive", "cmShareDenyNone"};
+const char* const kConnectModeNames[] = {"cmUnknown",       "cmRead",           "cmWrite",          "cmReadWrite",
+                                         "cmShareDenyRead", "cmShareDenyWrite", "cmShareExclusive", "cmShareDenyNone"};
 
 std::optional<std::string>& FileForDefinitions()
 {

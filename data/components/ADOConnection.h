@@ -13,8 +13,16 @@
 class ConnectionBinding;
 class FileProvider;
 
-enum TConnectMode { cmUnknown, cmRead, cmWrite, cmReadWrite, cmShareDenyRead, cmShareDenyWrite,
-                    cmShareExclusive, cmShareDenyNone };
+enum TConnectMode {
+    cmUnknown,
+    cmRead,
+    cmWrite,
+    cmReadWrite,
+    cmShareDenyRead,
+    cmShareDenyWrite,
+    cmShareExclusive,
+    cmShareDenyNone
+};
 
 class TADOConnection : public TComponent {
 public:

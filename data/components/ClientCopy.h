@@ -5,14 +5,14 @@
 // The caller checks rows and fields before it hands them over. User-interface thread only.
 #pragma once
 
+#include "data/Variant.h"
 #include "data/components/DataSet.h"
 #include "data/store/RecordOverlay.h"
-#include "data/Variant.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <map>
+#include <string>
 
 class ColumnStore;
 

@@ -4,11 +4,11 @@
 
 #include "core/Errors.h"
 #include "core/MainThreadQueue.h"
-#include "data/fetch/Fetch.h"
+#include "data/components/NotificationSink.h"
 #include "data/engine/Database.h"
 #include "data/engine/FileProvider.h"
-#include "data/components/NotificationSink.h"
 #include "data/engine/Statement.h"
+#include "data/fetch/Fetch.h"
 
 #include <algorithm>
 #include <limits>

@@ -26,13 +26,12 @@ enum TADOLockType { ltUnspecified, ltReadOnly, ltPessimistic, ltOptimistic, ltBa
 class TCustomADODataSet;
 using TFetchProgressEvent =
     std::function<void(TCustomADODataSet* DataSet, int Progress, int MaxProgress, TEventStatus& EventStatus)>;
-using TRecordsetEvent =
-    std::function<void(TCustomADODataSet* DataSet, const Error* Error, TEventStatus& EventStatus)>;
+using TRecordsetEvent = std::function<void(TCustomADODataSet* DataSet, const Error* Error, TEventStatus& EventStatus)>;
 
 class TCustomADODataSet : public TDataSet, public ConnectionBinding, private ClientCopy::Observer {
 public:
     explicit TCustomADODataSet(TComponent* owner); // EOleSysError without the COM apartment
-    ~TCustomADODataSet() override; // closes: interrupts a running fetch, never waits for its end
+    ~TCustomADODataSet() override;                 // closes: interrupts a running fetch, never waits for its end
 
     TCursorType CursorType() const { return cursorType_; }
     TADOLockType LockType() const { return lockType_; }
@@ -103,8 +102,8 @@ private:
     TCursorType cursorType_ = ctKeyset;
     TADOLockType lockType_ = ltOptimistic;
     TExecuteOptions executeOptions_;
-    std::shared_ptr<Fetch> fetch_; // the open row set and its fetch; null when closed
-    std::unique_ptr<ClientCopy> copy_;  // its client-side copy; lives as long as fetch_
-    std::int64_t shown_ = 0;            // the open fetch's rows the data links have been told of
-    std::int64_t reported_ = -1;        // the count its last progress notification carried
+    std::shared_ptr<Fetch> fetch_;     // the open row set and its fetch; null when closed
+    std::unique_ptr<ClientCopy> copy_; // its client-side copy; lives as long as fetch_
+    std::int64_t shown_ = 0;           // the open fetch's rows the data links have been told of
+    std::int64_t reported_ = -1;       // the count its last progress notification carried
 };

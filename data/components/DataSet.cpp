@@ -27,8 +27,7 @@ void TDataSet::RemoveDataSource(TDataSource* source)
     sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
-template <typename Fn>
-void TDataSet::ForEachLink(Fn fn)
+template <typename Fn> void TDataSet::ForEachLink(Fn fn)
 {
     auto sources = sources_;
     for (TDataSource* s : sources) {

@@ -78,7 +78,6 @@ protected:
 private:
     // Calls fn for every link of every enabled data source; a link's handler may detach links or
     // sources meanwhile.
-    template <typename Fn>
-    void ForEachLink(Fn fn);
+    template <typename Fn> void ForEachLink(Fn fn);
     std::vector<TDataSource*> sources_;
 };

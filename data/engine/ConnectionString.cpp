@@ -100,7 +100,7 @@ namespace {
 std::string ValueText(std::string_view value, bool alwaysQuoted)
 {
     const bool plain = !alwaysQuoted && !value.empty() && !IsBlank(value.front()) && !IsBlank(value.back()) &&
-                       value.front() != '"' && value.front() != '\'' && value.find(';') == std::string_view::npos;
+        value.front() != '"' && value.front() != '\'' && value.find(';') == std::string_view::npos;
     if (plain)
         return std::string(value);
     std::string quoted = "\"";

@@ -4,9 +4,9 @@
 #include "data/engine/Database.h"
 
 #include "core/Errors.h"
+#include "data/LayerMessage.h"
 #include "data/access/AccessCopy.h"
 #include "data/engine/DatabaseFileCheck.h"
-#include "data/LayerMessage.h"
 #include "data/engine/MemoryCap.h"
 #include "data/engine/MidFunction.h"
 #include "data/engine/WalOpenMode.h"
@@ -226,14 +226,16 @@ std::string Database::ErrorMessage(int rc) const
         if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY)
             return LayerMessage("The database file " + QuotedPath(path_) +
                                 " was left half-written by another program and must be repaired by a program "
-                                "that may write it; this program only reads it (" + engine + ")");
+                                "that may write it; this program only reads it (" +
+                                engine + ")");
         if (rc == SQLITE_READONLY_DIRECTORY || rc == SQLITE_READONLY_CANTINIT || rc == SQLITE_READONLY_CANTLOCK)
             return LayerMessage("The database file " + QuotedPath(path_) +
                                 " cannot be read: it keeps its latest changes in files beside it (" +
                                 QuotedPath(path_ + "-wal") + " and " + QuotedPath(path_ + "-shm") +
                                 "), and they are missing or cannot be used, while this program creates and changes "
                                 "nothing in the folder; open the file once with a program that may change it, then "
-                                "try again (" + engine + ")");
+                                "try again (" +
+                                engine + ")");
         return LayerMessage("The database file " + QuotedPath(path_) + " is opened read-only and cannot be changed (" +
                             engine + ")");
     case SQLITE_NOMEM:

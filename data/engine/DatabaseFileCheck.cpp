@@ -87,21 +87,22 @@ std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
     if (n < 0x42)
         return "is a truncated Microsoft Access database (" + std::to_string(n) + " bytes)";
     const unsigned version = head[0x14];
-    static const char* const names[] = {"Access 97 (Jet 3)", "Access 2000-2003 (Jet 4)", "Access 2007",
-                                        "Access 2010", "Access 2013", "Access 2016", "Access 2019"};
+    static const char* const names[] = {
+        "Access 97 (Jet 3)", "Access 2000-2003 (Jet 4)", "Access 2007", "Access 2010", "Access 2013", "Access 2016",
+        "Access 2019"};
     if (version > 6 || (version <= 1) == ace)
         return "is a Microsoft Access database of an unknown version (format code " + std::to_string(version) +
-               "), which this program cannot read";
+            "), which this program cannot read";
     unsigned char page[0x98];
     std::memcpy(page, head, std::min<std::size_t>(n, sizeof page));
     UnscrambleAccessHeader(page, std::min<std::size_t>(n, sizeof page));
     const bool keyed = page[0x3E] | page[0x3F] | page[0x40] | page[0x41];
     if (keyed && version <= 1)
         return std::string("is an encrypted Microsoft Access database (") + names[version] +
-               "), which this program cannot read; decrypt it in Access first";
+            "), which this program cannot read; decrypt it in Access first";
     if (version <= 1 && n >= 0x42 + 40 && HoldsPassword(page, version))
         return std::string("is protected by a password (") + names[version] +
-               "), and this program cannot open it; remove the database password in Access first";
+            "), and this program cannot open it; remove the database password in Access first";
     return {};
 }
 

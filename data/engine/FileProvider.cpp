@@ -5,9 +5,9 @@
 #include "core/CaseInsensitive.h"
 #include "core/Errors.h"
 #include "core/WorkerCall.h"
+#include "data/LayerMessage.h"
 #include "data/engine/ConnectionString.h"
 #include "data/engine/Database.h"
-#include "data/LayerMessage.h"
 #include "data/engine/Statement.h"
 
 #include <atomic>

@@ -14,9 +14,9 @@
 struct sqlite3;
 
 struct MemoryCap {
-    std::uint64_t usable = 0;      // the physical memory or the control group's limit, the lower
-    std::uint64_t store = 0;       // the client-side rows of one open
-    std::uint64_t engineHeap = 0;  // everything the engine allocates, in all connections
+    std::uint64_t usable = 0;       // the physical memory or the control group's limit, the lower
+    std::uint64_t store = 0;        // the client-side rows of one open
+    std::uint64_t engineHeap = 0;   // everything the engine allocates, in all connections
     std::uint64_t largestValue = 0; // one text or blob a fetch reads into the store
 };
 

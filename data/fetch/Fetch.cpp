@@ -81,7 +81,7 @@ bool Fetch::WaitForWorkers(std::chrono::milliseconds timeout)
 }
 
 std::shared_ptr<Fetch> Fetch::Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
-                                               IMainThreadQueue& queue)
+                                     IMainThreadQueue& queue)
 {
     std::shared_ptr<Fetch> f(new Fetch(std::move(db), std::move(statement), queue));
     f->self_ = f;
@@ -101,7 +101,9 @@ Fetch::Fetch(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
     // begins.
     sqlite3_progress_handler(
         db_->Handle(), 1000,
-        [](void* flag) -> int { return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; },
+        [](void* flag) -> int {
+            return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+        },
         &cancelled_);
 }
 

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "core/MainThreadQueue.h"
-#include "data/store/ColumnStore.h"
 #include "data/engine/Database.h"
-#include "data/fetch/FetchError.h"
 #include "data/engine/Statement.h"
+#include "data/fetch/FetchError.h"
+#include "data/store/ColumnStore.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +36,7 @@ public:
 
     // The store takes no more than the memory cap's share in force now (StoreBytes, MemoryCap.h).
     static std::shared_ptr<Fetch> Create(std::unique_ptr<Database> db, std::unique_ptr<Statement> statement,
-                                              IMainThreadQueue& queue);
+                                         IMainThreadQueue& queue);
     ~Fetch();
 
     // Starts the worker.

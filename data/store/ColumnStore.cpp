@@ -61,7 +61,10 @@ struct CodeArray {
     unsigned char* Data() { return reinterpret_cast<unsigned char*>(this + 1); }
     const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(this + 1); }
 
-    static std::size_t SizeFor(std::uint32_t capacity, int width) { return sizeof(CodeArray) + std::size_t(capacity) * width; }
+    static std::size_t SizeFor(std::uint32_t capacity, int width)
+    {
+        return sizeof(CodeArray) + std::size_t(capacity) * width;
+    }
     template <typename Memory>
     static CodeArray* Make(Memory& memory, std::uint32_t capacity, int width, std::uint32_t constant = 0)
     {
@@ -120,8 +123,7 @@ inline int WidthFor(std::uint32_t code)
 // segments never move. One writer grows the array; readers only look at elements that a
 // published count covers.
 
-template <typename T, std::size_t kBase>
-class SegmentedArray {
+template <typename T, std::size_t kBase> class SegmentedArray {
 public:
     static_assert(std::has_single_bit(kBase));
     ~SegmentedArray()
@@ -130,8 +132,7 @@ public:
             delete[] s.load(std::memory_order_relaxed);
     }
     // The writer: makes element i addressable; returns the bytes newly allocated (0 if none).
-    template <typename ChargeFn>
-    void Reserve(std::size_t i, ChargeFn charge)
+    template <typename ChargeFn> void Reserve(std::size_t i, ChargeFn charge)
     {
         const std::size_t k = Segment(i);
         if (segments_[k].load(std::memory_order_relaxed))
@@ -321,8 +322,8 @@ const char* ColumnStore::CopyBytes(std::string_view s)
 std::uint32_t ColumnStore::AddValue(Column& c, const CellRef& v)
 {
     if (c.valueCount == UINT32_MAX)
-        throw StoreFull("out of memory: a column holds more values than the store can count; " +
-                        std::to_string(rows_) + " rows were kept");
+        throw StoreFull("out of memory: a column holds more values than the store can count; " + std::to_string(rows_) +
+                        " rows were kept");
     const std::uint32_t code = c.valueCount;
     c.values.Reserve(code, [this](std::size_t n) { Charge(n); });
     StoredValue& s = c.values[code];
@@ -397,7 +398,8 @@ std::uint32_t ColumnStore::Encode(Column& c, const CellRef& v)
         }
         if (c.hasLast && c.lastCode < kSuccessorLimit) {
             if (c.lastCode >= c.successors.size()) {
-                const std::size_t size = std::min<std::size_t>(kSuccessorLimit, std::max<std::size_t>(64, 2 * std::size_t(c.lastCode)));
+                const std::size_t size =
+                    std::min<std::size_t>(kSuccessorLimit, std::max<std::size_t>(64, 2 * std::size_t(c.lastCode)));
                 Charge((size - c.successors.size()) * sizeof(std::uint32_t));
                 c.successors.resize(size, kNoCode);
             }
@@ -406,8 +408,9 @@ std::uint32_t ColumnStore::Encode(Column& c, const CellRef& v)
         // Most values new and the dictionary large: stop looking values up.
         if (c.valueCount > kDictionaryLimit && std::int64_t(c.valueCount) * 2 > rows_ + 1) {
             c.plain = true;
-            bytes_ -= std::min(bytes_, (c.integers.size() + c.reals.size() + c.texts.size() + c.blobs.size()) * kMapEntryBytes +
-                                           c.successors.size() * sizeof(std::uint32_t));
+            bytes_ -= std::min(bytes_,
+                               (c.integers.size() + c.reals.size() + c.texts.size() + c.blobs.size()) * kMapEntryBytes +
+                                   c.successors.size() * sizeof(std::uint32_t));
             c.integers = {};
             c.reals = {};
             c.texts = {};

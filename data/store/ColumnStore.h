@@ -92,10 +92,10 @@ private:
         // The previous cell's kind + 1; 0 when the next cell goes the long way (the first of a
         // column, or of a chunk).
         std::uint8_t live = 0;
-        std::uint8_t width = 1;  // of the chunk's codes (0: the chunk holds one value so far)
+        std::uint8_t width = 1; // of the chunk's codes (0: the chunk holds one value so far)
         std::uint32_t code = 0;
-        std::uint32_t size = 0;  // text and blob
-        std::int64_t bits = 0;   // the integer, or the float's bit pattern
+        std::uint32_t size = 0; // text and blob
+        std::int64_t bits = 0;  // the integer, or the float's bit pattern
         const char* bytes = nullptr;
         unsigned char* codes = nullptr;
 
@@ -161,10 +161,10 @@ inline bool ColumnStore::Previous::SameBytes(std::string_view s) const
         return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
     if (size < 8)
         return load(a, std::uint32_t()) == load(b, std::uint32_t()) &&
-               load(a + size - 4, std::uint32_t()) == load(b + size - 4, std::uint32_t());
+            load(a + size - 4, std::uint32_t()) == load(b + size - 4, std::uint32_t());
     if (size <= 16)
         return load(a, std::uint64_t()) == load(b, std::uint64_t()) &&
-               load(a + size - 8, std::uint64_t()) == load(b + size - 8, std::uint64_t());
+            load(a + size - 8, std::uint64_t()) == load(b + size - 8, std::uint64_t());
     return std::memcmp(a, b, size) == 0;
 }
 

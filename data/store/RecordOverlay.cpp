@@ -52,8 +52,7 @@ NodePtr Merge(NodePtr a, NodePtr b)
 
 // Splits t into the first `records` records and the rest, cutting a run of store rows in two
 // when the place falls inside it (the second half gets its own node).
-template <typename Make>
-std::pair<NodePtr, NodePtr> Split(NodePtr t, std::int64_t records, Make& make)
+template <typename Make> std::pair<NodePtr, NodePtr> Split(NodePtr t, std::int64_t records, Make& make)
 {
     if (!t)
         return {};

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -29,11 +29,11 @@ namespace {
 
 // What a case may use: descriptors opened before the seal, as the helper's file and stream are.
 struct Held {
-    int file = -1;     // a file opened for reading
-    int other = -1;    // a writable descriptor that is not the stream
-    int socket = -1;   // a TCP socket, not yet connected
-    int stream = -1;   // the stream's write end
-    std::string dir;   // a folder the case may try to write in
+    int file = -1;   // a file opened for reading
+    int other = -1;  // a writable descriptor that is not the stream
+    int socket = -1; // a TCP socket, not yet connected
+    int stream = -1; // the stream's write end
+    std::string dir; // a folder the case may try to write in
 };
 
 enum class Result { Allowed, Denied, Killed };
@@ -94,8 +94,8 @@ Result RunCase(const Case& c, const TempFolder& folder, std::string& detail)
             sealed = ReaderSandbox::RestrictAccess(report);
         else
             sealed = ReaderSandbox::SealWith(
-                h.stream, c.seal == Seal::Whole ? ReaderSandbox::OffList::Kill : ReaderSandbox::OffList::Fail,
-                report, why);
+                h.stream, c.seal == Seal::Whole ? ReaderSandbox::OffList::Kill : ReaderSandbox::OffList::Fail, report,
+                why);
         if (!sealed)
             ::_exit(91);
         ::_exit(c.attempt(h) ? 0 : 1);
@@ -104,8 +104,7 @@ Result RunCase(const Case& c, const TempFolder& folder, std::string& detail)
     int status = 0;
     ::waitpid(pid, &status, 0);
     char buffer[64];
-    while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
-    }
+    while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {}
     ::close(pipeFds[0]);
     detail = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
                                : "signal " + std::to_string(WTERMSIG(status));
@@ -140,7 +139,7 @@ TEST(ReaderSandbox, WhatAHijackedReaderTriesIsRefusedAndReadingStillWorks)
              char b[8];
              struct stat st;
              return ::read(h.file, b, sizeof b) == 8 && ::pread(h.file, b, 4, 5) == 4 &&
-                    ::lseek(h.file, 0, SEEK_SET) == 0 && ::fstat(h.file, &st) == 0 && st.st_size == 18;
+                 ::lseek(h.file, 0, SEEK_SET) == 0 && ::fstat(h.file, &st) == 0 && st.st_size == 18;
          },
          Result::Allowed},
         {"write the stream", Seal::Whole, [](const Held& h) { return ::write(h.stream, "GLAR", 4) == 4; },
@@ -158,11 +157,9 @@ TEST(ReaderSandbox, WhatAHijackedReaderTriesIsRefusedAndReadingStillWorks)
         {"write standard error (it leads to /dev/null)", Seal::Whole,
          [](const Held&) { return ::write(STDERR_FILENO, "x", 1) == 1; }, Result::Denied},
         // What it must not do.
-        {"open a file", Seal::Whole, [](const Held&) { return ::open("/etc/passwd", O_RDONLY) >= 0; },
-         Result::Killed},
+        {"open a file", Seal::Whole, [](const Held&) { return ::open("/etc/passwd", O_RDONLY) >= 0; }, Result::Killed},
         {"create a file", Seal::Whole,
-         [](const Held& h) { return ::open((h.dir + "/new").c_str(), O_WRONLY | O_CREAT, 0600) >= 0; },
-         Result::Killed},
+         [](const Held& h) { return ::open((h.dir + "/new").c_str(), O_WRONLY | O_CREAT, 0600) >= 0; }, Result::Killed},
         {"open a socket", Seal::Whole, [](const Held&) { return ::socket(AF_INET, SOCK_STREAM, 0) >= 0; },
          Result::Killed},
         {"connect", Seal::Whole, [](const Held& h) { return ConnectLocal(h.socket); }, Result::Killed},
@@ -200,8 +197,7 @@ TEST(ReaderSandbox, WhatAHijackedReaderTriesIsRefusedAndReadingStillWorks)
         // The sanitizer build's seal: the same list, a call off it fails instead.
         {"open a file, sanitizer build", Seal::WholeFailingOffList,
          [](const Held&) { return ::open("/etc/passwd", O_RDONLY) >= 0; }, Result::Denied},
-        {"fork, sanitizer build", Seal::WholeFailingOffList, [](const Held&) { return ::fork() >= 0; },
-         Result::Denied},
+        {"fork, sanitizer build", Seal::WholeFailingOffList, [](const Held&) { return ::fork() >= 0; }, Result::Denied},
         {"write the stream, sanitizer build", Seal::WholeFailingOffList,
          [](const Held& h) { return ::write(h.stream, "GLAR", 4) == 4; }, Result::Allowed},
     };
@@ -238,8 +234,7 @@ TEST(ReaderSandbox, LandlockAloneTakesAwayFilesAndTcp)
         {"open a file", Seal::LandlockOnly, [](const Held&) { return ::open("/etc/passwd", O_RDONLY) >= 0; },
          Result::Denied},
         {"create a file", Seal::LandlockOnly,
-         [](const Held& h) { return ::open((h.dir + "/new").c_str(), O_WRONLY | O_CREAT, 0600) >= 0; },
-         Result::Denied},
+         [](const Held& h) { return ::open((h.dir + "/new").c_str(), O_WRONLY | O_CREAT, 0600) >= 0; }, Result::Denied},
         {"execve", Seal::LandlockOnly,
          [](const Held&) {
              char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
@@ -270,8 +265,8 @@ TEST(ReaderSandbox, TheStreamMovesToAPrivateDescriptorAndStandardOutputGoesNowhe
         int stream = ReaderSandbox::TakeStream();
         std::printf("from the library");
         std::fflush(stdout);
-        const bool ok = stream > STDERR_FILENO && (::fcntl(stream, F_GETFD) & FD_CLOEXEC) &&
-                        ::write(stream, "stream", 6) == 6;
+        const bool ok =
+            stream > STDERR_FILENO && (::fcntl(stream, F_GETFD) & FD_CLOEXEC) && ::write(stream, "stream", 6) == 6;
         ::_exit(ok ? 0 : 1);
     }
     ::close(pipeFds[1]);

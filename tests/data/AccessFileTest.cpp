@@ -135,7 +135,7 @@ TEST(AccessFile, EveryKindOfValueReadsAsTheTableHoldsIt)
     }();
     AccessTable t;
     t.name = "Kinds";
-    t.columns = {{"Id", AccessType::Long},       {"Small", AccessType::Integer}, {"Tiny", AccessType::Byte},
+    t.columns = {{"Id", AccessType::Long},         {"Small", AccessType::Integer}, {"Tiny", AccessType::Byte},
                  {"Amount", AccessType::Currency}, {"Ratio", AccessType::Double},  {"When", AccessType::DateTime},
                  {"Done", AccessType::Boolean},    {"Name", AccessType::Text, 50}, {"Notes", AccessType::Memo},
                  {"Picture", AccessType::Ole}};
@@ -153,18 +153,18 @@ TEST(AccessFile, EveryKindOfValueReadsAsTheTableHoldsIt)
     DataModule dm;
     ASSERT_TRUE(dm.connection->Connected());
     Rows r = Execute(*dm.command, "SELECT * FROM kinds ORDER BY rowid");
-    EXPECT_EQ(r.names, (std::vector<std::string>{"kinds.Id", "kinds.Small", "kinds.Tiny", "kinds.Amount", "kinds.Ratio",
-                                                 "kinds.When", "kinds.Done", "kinds.Name", "kinds.Notes",
-                                                 "kinds.Picture"}));
+    EXPECT_EQ(r.names,
+              (std::vector<std::string>{"kinds.Id", "kinds.Small", "kinds.Tiny", "kinds.Amount", "kinds.Ratio",
+                                        "kinds.When", "kinds.Done", "kinds.Name", "kinds.Notes", "kinds.Picture"}));
     const Variant N = Variant::Null();
     const std::vector<std::vector<Variant>> expected = {
         {Variant::Int64(-2147483648LL), Variant::Int64(-32768), Variant::Int64(255), Variant::Text("1.5"),
          Variant::Double(0.15), Variant::Text("2024-02-29 13:05:09"), Variant::Int64(-1), Variant::Text("Zoë 東京"),
          Variant::Text("short"), Variant::Blob(std::string("\x00\x01\xFF", 3))},
-        {Variant::Int64(7), N, N, Variant::Text("-0.0001"), Variant::Double(-1e300), Variant::Text("1850-01-01 06:00:00"),
-         Variant::Int64(0), Variant::Text(""), Variant::Text(longMemo), N},
-        {N, Variant::Int64(32767), Variant::Int64(0), Variant::Text("92233720368547.758"), N, N, Variant::Int64(0), N, N,
-         N},
+        {Variant::Int64(7), N, N, Variant::Text("-0.0001"), Variant::Double(-1e300),
+         Variant::Text("1850-01-01 06:00:00"), Variant::Int64(0), Variant::Text(""), Variant::Text(longMemo), N},
+        {N, Variant::Int64(32767), Variant::Int64(0), Variant::Text("92233720368547.758"), N, N, Variant::Int64(0), N,
+         N, N},
     };
     ASSERT_EQ(r.cells.size(), expected.size());
     for (std::size_t row = 0; row < expected.size(); ++row)
@@ -194,8 +194,8 @@ TEST(AccessFile, TheProgramsStatementsGiveWhatTheSameRowsGiveFromAnSQLiteFile)
         sqliteCount = Execute(*dm.command, texts.countText);
         sqliteRows = Execute(*dm.command, texts.RowQueryText());
     }
-    for (AccessVersion version : {AccessVersion::Access97, AccessVersion::Access2000, AccessVersion::Access2007,
-                                  AccessVersion::Access2016}) {
+    for (AccessVersion version :
+         {AccessVersion::Access97, AccessVersion::Access2000, AccessVersion::Access2007, AccessVersion::Access2016}) {
         const std::string name = "access" + std::to_string(static_cast<int>(version));
         SCOPED_TRACE(name);
         fs::create_directory(dir / name);
@@ -258,7 +258,8 @@ TEST(AccessFile, OnlyTheTablesAStatementReadsAreCopiedAndEachOnce)
         EXPECT_EQ(Execute(*dm.command, "SELECT count(*) FROM orders").cells[0][0].IntValue(), 5000);
         EXPECT_EQ(Execute(*dm.command, "SELECT count(*) FROM ORDERS").cells[0][0].IntValue(), 5000);
         const std::string missing = MessageOf([&] { Execute(*dm.command, "SELECT * FROM nowhere"); });
-        EXPECT_NE(missing.find("'" + (dir / "db1.mdb").string() + "' has no table nowhere (its tables: Orders, "
+        EXPECT_NE(missing.find("'" + (dir / "db1.mdb").string() +
+                               "' has no table nowhere (its tables: Orders, "
                                "EmployeeTerritories)"),
                   std::string::npos)
             << missing;
@@ -277,9 +278,10 @@ TEST(AccessFile, TheFileIsNeverChangedAndNothingIsWrittenBesideItOrInTheTemporar
     fs::create_directory(dir / "tmp");
     TmpDirScope tmp(dir / "tmp");
     const fs::path file = data / "db1.mdb";
-    WriteAccessFile(file.string(), {AccessTable{"employeeterritories",
-                                                {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}},
-                                                {{std::int64_t(1), std::string("01581")}}}});
+    WriteAccessFile(file.string(),
+                    {AccessTable{"employeeterritories",
+                                 {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text}},
+                                 {{std::int64_t(1), std::string("01581")}}}});
     struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
     ::chmod(file.c_str(), 0444);
@@ -377,7 +379,8 @@ TEST(AccessFile, AFileProtectedByAPasswordIsRefusedWithAMessageNamingTheFile)
         const char* count = "SELECT count(*) FROM employeeterritories";
         if (c.refused) {
             const std::string message = MessageOf([&] { Execute(*dm.command, count); });
-            EXPECT_NE(message.find("'" + file.string() + "' is protected by a password (Access 2000-2003 (Jet 4)), "
+            EXPECT_NE(message.find("'" + file.string() +
+                                   "' is protected by a password (Access 2000-2003 (Jet 4)), "
                                    "and this program cannot open it"),
                       std::string::npos)
                 << message;
@@ -435,12 +438,15 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
         {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
         {"cut short", "printf 'GLAR\\003\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
         {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},
-        {"another table's rows", "printf 'GLAR\\003\\000\\001\\000\\000\\000u\\001\\000\\000\\000\\001\\000\\000\\000aI\\000GLAE'",
+        {"another table's rows",
+         "printf 'GLAR\\003\\000\\001\\000\\000\\000u\\001\\000\\000\\000\\001\\000\\000\\000aI\\000GLAE'",
          {"answer is not valid", "another table, u"}},
-        {"another table missing", "printf 'GLAR\\003\\002\\001\\000\\000\\000u\\000\\000\\000\\000GLAE'",
+        {"another table missing",
+         "printf 'GLAR\\003\\002\\001\\000\\000\\000u\\000\\000\\000\\000GLAE'",
          {"answer is not valid", "another table, u"}},
         {"damage reported",
-         "printf 'GLAR\\003\\001\\001\\004\\000\\000\\000boomGLAE'", {"is damaged and cannot be read (boom)"}},
+         "printf 'GLAR\\003\\001\\001\\004\\000\\000\\000boomGLAE'",
+         {"is damaged and cannot be read (boom)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,10 +469,11 @@ TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)
     // The helper's own answer for a small table, then every prefix of it and every byte changed.
     HelperScope helper;
     TempDir dir;
-    WriteAccessFile((dir / "db1.mdb").string(),
-                    {AccessTable{"t",
-                                 {{"a", AccessType::Long}, {"b", AccessType::Text}, {"c", AccessType::Double}},
-                                 {{std::int64_t(1), std::string("x"), 2.5}, {AccessValue{}, std::string("é"), AccessValue{}}}}});
+    WriteAccessFile(
+        (dir / "db1.mdb").string(),
+        {AccessTable{"t",
+                     {{"a", AccessType::Long}, {"b", AccessType::Text}, {"c", AccessType::Double}},
+                     {{std::int64_t(1), std::string("x"), 2.5}, {AccessValue{}, std::string("é"), AccessValue{}}}}});
     ChildOutcome o = RunChildProcess(ACCESS_READER, {"table", (dir / "db1.mdb").string(), "T"}, {});
     ASSERT_TRUE(o.Succeeded());
     auto whole = DecodeAccessTable(o.output);

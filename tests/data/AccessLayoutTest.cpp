@@ -98,12 +98,11 @@ AccessTable Sample()
     for (int i = 0; i < 240; ++i) {
         std::string notes = i % 10 == 0 ? std::string(9000 + i, static_cast<char>('a' + i % 26)) // chained
                                         : "note " + std::to_string(i) + std::string(i % 7 * 40, '-');
-        AccessValue picture = i % 8 == 1 ? AccessValue{AccessBytes{std::string(2500 + i, static_cast<char>(i))}}
-                                         : AccessValue{};
+        AccessValue picture =
+            i % 8 == 1 ? AccessValue{AccessBytes{std::string(2500 + i, static_cast<char>(i))}} : AccessValue{};
         t.rows.push_back({std::int64_t(i), AccessCurrency{i * 12345 - 300000},
-                          "name " + std::to_string(i) + std::string(i % 40, '.'),
-                          std::move(notes), std::move(picture), i % 5 ? AccessValue{"x" + std::to_string(i)}
-                                                                      : AccessValue{}});
+                          "name " + std::to_string(i) + std::string(i % 40, '.'), std::move(notes), std::move(picture),
+                          i % 5 ? AccessValue{"x" + std::to_string(i)} : AccessValue{}});
     }
     return t;
 }
@@ -226,8 +225,8 @@ TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportRe
         const char* name;
         std::function<void(std::string&)> patch;
         std::function<void(MdbRows&)> expect; // what the reader gives, from the rows written
-        bool mdbExportAgrees;                  // else mdb-export 1.0 gives the rows as written
-        bool mdbExportOrder = true;            // else mdb-export gives them in another order
+        bool mdbExportAgrees;                 // else mdb-export 1.0 gives the rows as written
+        bool mdbExportOrder = true;           // else mdb-export gives them in another order
     };
     const std::uint32_t first = pages.front(), last = pages.back();
     const unsigned firstRows = Get16(good, first * kPage + kRows);
@@ -357,7 +356,8 @@ TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithin
         {"a row offset flipped", flip({Entry(pages[0], 3), Entry(pages[0], 3) + 1}), Damaged},
         {"a row's column count flipped", [&](std::string& b) { b[RowStart(b, pages[0], 4) + 1] ^= 0x7F; }, Damaged},
         {"a row's variable offsets flipped", [&](std::string& b) { b[RowEnd(b, pages[0], 4) - 4] ^= 0x7F; }, Damaged},
-        {"a long value's header flipped", [&](std::string& b) {
+        {"a long value's header flipped",
+         [&](std::string& b) {
              // Notes of row 0 (chained): its header's flags.
              const std::size_t s = RowStart(b, pages[0], 0);
              const unsigned notes = Get16(b, RowEnd(b, pages[0], 0) - 1 - 2 - 2 - 2 * 1);
@@ -368,14 +368,10 @@ TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithin
         {"a long-value page's row offsets flipped", flip({Entry(lval[1], 0) + 1}), Damaged},
         {"a chain that points at itself", [&](std::string& b) { Put32(b, chainPointer, chainPageRow); }, Damaged},
         {"a chain that ends early", [&](std::string& b) { Put32(b, chainPointer, 0); }, Damaged},
-        {"a row marked deleted but counted", [&](std::string& b) {
-             Put16(b, Entry(pages[0], 5), Get16(b, Entry(pages[0], 5)) | 0x8000);
-         },
-         Damaged},
-        {"a row marked moved that was not", [&](std::string& b) {
-             Put16(b, Entry(pages[0], 5), Get16(b, Entry(pages[0], 5)) | 0x4000);
-         },
-         Damaged},
+        {"a row marked deleted but counted",
+         [&](std::string& b) { Put16(b, Entry(pages[0], 5), Get16(b, Entry(pages[0], 5)) | 0x8000); }, Damaged},
+        {"a row marked moved that was not",
+         [&](std::string& b) { Put16(b, Entry(pages[0], 5), Get16(b, Entry(pages[0], 5)) | 0x4000); }, Damaged},
     };
     for (std::uint32_t p : {std::uint32_t(2), def, pages[0], pages.back(), lval[0], lval.back()})
         cases.push_back({"page " + std::to_string(p) + " zeroed",
@@ -426,8 +422,7 @@ TEST(AccessLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
         {dec(false, 0, 0, 1, 0), 0, "4294967296"},
         {dec(false, 0, 0x204FCE5E, 0x3E250261, 0x0FFFFFFF), 0, "9999999999999999999999999999"},
         {dec(true, 0, 0x204FCE5E, 0x3E250261, 0x0FFFFFFF), 28, "-0.9999999999999999999999999999"},
-        {dec(false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF), 10,
-         "34028236692093846346337460743.1768211455"},
+        {dec(false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF), 10, "34028236692093846346337460743.1768211455"},
     };
     for (const DecimalCase& c : decimals) {
         std::string text;
@@ -629,8 +624,8 @@ TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
         return s;
     }();
     const std::string bigOle(70000, '\xAB');
-    for (AccessVersion version : {AccessVersion::Access97, AccessVersion::Access2000, AccessVersion::Access2007,
-                                  AccessVersion::Access2016}) {
+    for (AccessVersion version :
+         {AccessVersion::Access97, AccessVersion::Access2000, AccessVersion::Access2007, AccessVersion::Access2016}) {
         SCOPED_TRACE(static_cast<int>(version));
         const bool jet3 = version == AccessVersion::Access97;
         AccessTable t{"Kinds",
@@ -777,10 +772,11 @@ TEST(AccessLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
     HelperScope helper;
     TempDir dir;
     const fs::path file = dir / "db1.mdb";
-    WriteAccessFile(file.string(), {AccessTable{"t",
-                                                {{"id", AccessType::Long}, {"m", AccessType::Memo}},
-                                                {{std::int64_t(1), std::string(1000, 'a')},
-                                                 {std::int64_t(2), std::string(3 << 19, 'b')}}}});
+    WriteAccessFile(
+        file.string(),
+        {AccessTable{"t",
+                     {{"id", AccessType::Long}, {"m", AccessType::Memo}},
+                     {{std::int64_t(1), std::string(1000, 'a')}, {std::int64_t(2), std::string(3 << 19, 'b')}}}});
     const std::string m = MessageOf([&] { AccessCopy::For(file.string())->Import("t", 1 << 20); });
     EXPECT_NE(m.find("The value of column m in row 2 of the table t of the Access database file '" + file.string() +
                      "' takes 1.5 MB, more than the 1.0 MB that this program reads in one value"),

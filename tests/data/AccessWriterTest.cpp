@@ -3,9 +3,9 @@
 // every value, NULL and character compared with what was written, the layouts of edited files,
 // and the values that do not fit refused. Where mdb-export 1.0 itself reads a value wrong, the
 // test says so and checks the stored bytes.
+#include "tools/AccessWriter.h"
 #include "tests/support/MdbTools.h"
 #include "tests/support/TestSupport.h"
-#include "tools/AccessWriter.h"
 #include "tools/SampleDb.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +59,18 @@ AccessTable Wide()
     return t;
 }
 
-AccessValue Null() { return AccessValue(); }
-AccessValue I(std::int64_t v) { return AccessValue(v); }
-AccessValue S(const std::string& v) { return AccessValue(v); }
+AccessValue Null()
+{
+    return AccessValue();
+}
+AccessValue I(std::int64_t v)
+{
+    return AccessValue(v);
+}
+AccessValue S(const std::string& v)
+{
+    return AccessValue(v);
+}
 
 struct Version {
     AccessVersion version;
@@ -141,8 +150,8 @@ TEST(AccessWriter, EveryTypeReadsBackExactly)
                   {}};
     using std::string_literals::operator""s;
     t.rows = {
-        {I(255), I(-32768), I(-2147483648LL), AccessCurrency{12345678}, 0.15, AccessDate{2024, 2, 29, 13, 45, 7},
-         true, S("Ä€"), S("short memo ü"), AccessBytes{"\x01\x02\x00\xFF"s}},
+        {I(255), I(-32768), I(-2147483648LL), AccessCurrency{12345678}, 0.15, AccessDate{2024, 2, 29, 13, 45, 7}, true,
+         S("Ä€"), S("short memo ü"), AccessBytes{"\x01\x02\x00\xFF"s}},
         {Null(), Null(), Null(), Null(), Null(), Null(), false, Null(), Null(), Null()},
         {I(0), I(32767), I(2147483647), AccessCurrency{-5}, -1e300, AccessDate{1900, 1, 1, 0, 0, 0}, true, S("x"),
          S("m"), AccessBytes{""}},
@@ -157,8 +166,8 @@ TEST(AccessWriter, EveryTypeReadsBackExactly)
          "010200FF"},
         {kMdbNull, kMdbNull, kMdbNull, kMdbNull, kMdbNull, kMdbNull, "0", kMdbNull, kMdbNull, kMdbNull},
         {"0", "32767", "2147483647", "-0.0005", "-1e+300", "1900-01-01 00:00:00", "1", "x", "m", ""},
-        {"1", "-1", "-1", "-922337203685477.5807", "0.3333333333333333", "4000-06-15 23:59:59", "0",
-         "\"a\", 'b'\nc", "a\tb", "7F"},
+        {"1", "-1", "-1", "-922337203685477.5807", "0.3333333333333333", "4000-06-15 23:59:59", "0", "\"a\", 'b'\nc",
+         "a\tb", "7F"},
         {kMdbNull, "12", kMdbNull, "1.0000", "-2.5e-300", "1970-01-01 00:00:01", "1", kMdbNull, "memo", kMdbNull},
     };
     const MdbRows got = MdbExportRows(file, "Types");
@@ -186,10 +195,10 @@ TEST(AccessWriter, DatesFollowAccessDayNumbers)
         AccessDate date;
         double days;
     };
-    for (const Case& c : {Case{{1899, 12, 30, 0, 0, 0}, 0.0}, Case{{1900, 1, 1, 12, 0, 0}, 2.5},
-                          Case{{1899, 12, 29, 6, 0, 0}, -1.25}, Case{{1800, 1, 1, 0, 0, 0}, -36522.0},
-                          Case{{2000, 2, 29, 18, 0, 0}, 36585.75}, Case{{9999, 12, 31, 0, 0, 0}, 2958465.0},
-                          Case{{100, 1, 1, 0, 0, 0}, -657434.0}}) {
+    for (const Case& c :
+         {Case{{1899, 12, 30, 0, 0, 0}, 0.0}, Case{{1900, 1, 1, 12, 0, 0}, 2.5}, Case{{1899, 12, 29, 6, 0, 0}, -1.25},
+          Case{{1800, 1, 1, 0, 0, 0}, -36522.0}, Case{{2000, 2, 29, 18, 0, 0}, 36585.75},
+          Case{{9999, 12, 31, 0, 0, 0}, 2958465.0}, Case{{100, 1, 1, 0, 0, 0}, -657434.0}}) {
         SCOPED_TRACE(std::to_string(c.date.year) + "-" + std::to_string(c.date.month) + "-" +
                      std::to_string(c.date.day));
         AccessTable t{"D", {{"t", AccessType::DateTime}}, {{c.date}}};
@@ -213,15 +222,23 @@ TEST(AccessWriter, TextKeepsEveryCharacterCompressedOrNot)
         bool mdbtoolsReadsIt = true;
     };
     const std::vector<Case> cases = {
-        {"01000", "\xFF\xFE" "01000"},
-        {"Zürich", "\xFF\xFE" "Z\xFCrich"},
+        {"01000",
+         "\xFF\xFE"
+         "01000"},
+        {"Zürich",
+         "\xFF\xFE"
+         "Z\xFCrich"},
         {"東京", "\x71\x67\xAC\x4E"s},
-        {"Zürich 東京 Tower", "\xFF\xFE" "Z\xFCrich \0\x71\x67\xAC\x4E\0 Tower"s},
+        {"Zürich 東京 Tower",
+         "\xFF\xFE"
+         "Z\xFCrich \0\x71\x67\xAC\x4E\0 Tower"s},
         {"一番 Ichiban", "\x00\x4E\x6A\x75\x20\x00I\0c\0h\0i\0b\0a\0n\0"s},
         {"Ā", "\x00\x01"s},
         {"𝄞 clef", "\xFF\xFE\0\x34\xD8\x1E\xDD\0 clef"s, false},
         {"😀 smile", "\x3D\xD8\x00\xDE\x20\0s\0m\0i\0l\0e\0"s, false},
-        {"\"quoted\", with comma\nand a new line", "\xFF\xFE" "\"quoted\", with comma\nand a new line"},
+        {"\"quoted\", with comma\nand a new line",
+         "\xFF\xFE"
+         "\"quoted\", with comma\nand a new line"},
         {std::string(255, 'x'), "\xFF\xFE" + std::string(255, 'x')},
         {std::string(100, 'y') + "語", "\xFF\xFE" + std::string(100, 'y') + "\0\x9E\x8A"s},
     };
@@ -249,14 +266,14 @@ TEST(AccessWriter, TextKeepsEveryCharacterCompressedOrNot)
         const CommandOutput json = RunCommand("mdb-json " + ShellQuoted(file.string()) + " Texts");
         EXPECT_NE(json.text.find("\"s\":\"Zürich 東京 Tower\""), std::string::npos);
         EXPECT_NE(json.text.find("\"s\":\"\\\"quoted\\\", with comma\\u000aand a new line\""), std::string::npos);
-
     }
 
     // mdbtools shows an empty text as it shows NULL, so the rows are checked as stored: an empty
     // text has no bytes and its bit in the null mask set, an empty memo is a header of length 0
     // marked inline, and a NULL has neither bytes nor bit. A row: the column count, the Long, the
     // variable part, its end, the variable columns' offsets (last first), their count, the mask.
-    AccessTable e{"E", {{"n", AccessType::Long}, {"s", AccessType::Text}, {"m", AccessType::Memo}},
+    AccessTable e{"E",
+                  {{"n", AccessType::Long}, {"s", AccessType::Text}, {"m", AccessType::Memo}},
                   {{I(0x5A5A5A5A), S(""), S("")}, {I(0x3C3C3C3C), Null(), Null()}}};
     const std::string small = AccessFileImage({e});
     EXPECT_NE(small.find("\x03\x00\x5A\x5A\x5A\x5A"
@@ -320,7 +337,8 @@ TEST(AccessWriter, SeveralTablesEachWithItsOwnRowsAndTypes)
                    {"Notes", AccessType::Memo}},
                   {{I(1), S("Davolio"), AccessDate{1992, 5, 1}, AccessCurrency{25000000}, true, S("Education")},
                    {I(2), S("Fuller"), Null(), Null(), false, Null()}}};
-    AccessTable c{"Small numbers", {{"Flag", AccessType::Byte}, {"Count", AccessType::Integer}, {"Ratio", AccessType::Double}},
+    AccessTable c{"Small numbers",
+                  {{"Flag", AccessType::Byte}, {"Count", AccessType::Integer}, {"Ratio", AccessType::Double}},
                   {}};
     TempDir dir;
     const fs::path file = Write("several.mdb", {a, b, c});
@@ -329,15 +347,16 @@ TEST(AccessWriter, SeveralTablesEachWithItsOwnRowsAndTypes)
     EXPECT_EQ(tables.text, "EmployeeTerritories\nEmployees\nSmall numbers\n");
     EXPECT_EQ(MdbExportRows(file, "EmployeeTerritories"),
               (MdbRows{{"1", "06897"}, {"2", "19713"}, {kMdbNull, "01581"}}));
-    EXPECT_EQ(MdbExportRows(file, "employees"), (MdbRows{{"1", "Davolio", "1992-05-01 00:00:00", "2500.0000", "1", "Education"},
-                                              {"2", "Fuller", kMdbNull, kMdbNull, "0", kMdbNull}}));
+    EXPECT_EQ(MdbExportRows(file, "employees"),
+              (MdbRows{{"1", "Davolio", "1992-05-01 00:00:00", "2500.0000", "1", "Education"},
+                       {"2", "Fuller", kMdbNull, kMdbNull, "0", kMdbNull}}));
     EXPECT_EQ(MdbExportRows(file, "Small numbers"), MdbRows{});
 
     const std::string schema = RunCommand("mdb-schema " + ShellQuoted(file.string())).text;
-    for (const char* line : {"[EmployeeID]\t\t\tLong Integer", "[TerritoryID]\t\t\tText (20)",
-                             "[LastName]\t\t\tText (20)", "[HireDate]\t\t\tDateTime", "[Salary]\t\t\tCurrency",
-                             "[Active]\t\t\tBoolean NOT NULL", "[Notes]\t\t\tMemo/Hyperlink", "[Flag]\t\t\tByte",
-                             "[Count]\t\t\tInteger", "[Ratio]\t\t\tDouble"})
+    for (const char* line :
+         {"[EmployeeID]\t\t\tLong Integer", "[TerritoryID]\t\t\tText (20)", "[LastName]\t\t\tText (20)",
+          "[HireDate]\t\t\tDateTime", "[Salary]\t\t\tCurrency", "[Active]\t\t\tBoolean NOT NULL",
+          "[Notes]\t\t\tMemo/Hyperlink", "[Flag]\t\t\tByte", "[Count]\t\t\tInteger", "[Ratio]\t\t\tDouble"})
         EXPECT_NE(schema.find(line), std::string::npos) << line << "\n" << schema;
 }
 
@@ -401,7 +420,9 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         {"text in a Long", {{"T", one, {{S("1")}}}}, "not a value for a Long column"},
         {"a number in a Text", {{"T", {{"v", AccessType::Text}}, {{I(1)}}}}, "not a value for a Text column"},
         {"a NULL Yes/No", {{"T", {{"v", AccessType::Boolean}}, {{Null()}}}}, "cannot hold NULL"},
-        {"text past its length", {{"T", {{"v", AccessType::Text, 3}}, {{S("東京都庁")}}}}, "longer than the column's 3"},
+        {"text past its length",
+         {{"T", {{"v", AccessType::Text, 3}}, {{S("東京都庁")}}}},
+         "longer than the column's 3"},
         {"a Text of 256", {{"T", {{"v", AccessType::Text, 256}}, {}}}, "1 to 255 characters"},
         {"text not UTF-8", {{"T", {{"v", AccessType::Text}}, {{S("\xC3\x28")}}}}, "not UTF-8"},
         {"an encoded surrogate", {{"T", {{"v", AccessType::Memo}}, {{S("\xED\xA0\x80")}}}}, "not UTF-8"},
@@ -416,15 +437,22 @@ TEST(AccessWriter, RefusesWhatAnAccessFileCannotHold)
         {"no columns", {{"T", {}, {}}}, "1 to 255 columns"},
         {"an empty name", {{"", one, {}}}, "1 to 64 characters"},
         {"a Decimal in Access 97", {{"T", {{"v", AccessType::Decimal}}, {}}}, "no Decimal", AccessVersion::Access97},
-        {"a Large Number before Access 2016", {{"T", {{"v", AccessType::BigInt}}, {}}}, "Access 2016",
+        {"a Large Number before Access 2016",
+         {{"T", {{"v", AccessType::BigInt}}, {}}},
+         "Access 2016",
          AccessVersion::Access2007},
         {"a Decimal of precision 29", {{"T", {{"v", AccessType::Decimal, 255, 29, 0}}, {}}}, "precision of 1 to 28"},
-        {"a Decimal past its precision", {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1234.5"}}}}},
+        {"a Decimal past its precision",
+         {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1234.5"}}}}},
          "more than the column's 5 digits"},
-        {"a Decimal past its scale", {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1.234"}}}}},
+        {"a Decimal past its scale",
+         {{"T", {{"v", AccessType::Decimal, 255, 5, 2}}, {{AccessDecimal{"1.234"}}}}},
          "more than the column's 2 digits after"},
-        {"a Decimal that is no number", {{"T", {{"v", AccessType::Decimal}}, {{AccessDecimal{"1e5"}}}}}, "not a decimal"},
-        {"a GUID without its dashes", {{"T", {{"v", AccessType::Guid}}, {{AccessGuid{"{6F9619FF8B86D011B42D00C04FC964FF}"}}}}},
+        {"a Decimal that is no number",
+         {{"T", {{"v", AccessType::Decimal}}, {{AccessDecimal{"1e5"}}}}},
+         "not a decimal"},
+        {"a GUID without its dashes",
+         {{"T", {{"v", AccessType::Guid}}, {{AccessGuid{"{6F9619FF8B86D011B42D00C04FC964FF}"}}}}},
          "not a GUID"},
         {"a Binary past its length", {{"T", {{"v", AccessType::Binary, 2}}, {{AccessBytes{"abc"}}}}}, "2 bytes"},
         {"a Single out of range", {{"T", {{"v", AccessType::Single}}, {{1e39}}}}, "out of range for a Single"},
@@ -455,7 +483,8 @@ TEST(AccessWriter, DamagedCopiesForTheReadersTests)
     // The copies that readers' tests feed to their guards: mdbtools refuses a truncated file and
     // dies of a signal on a flipped usage-map pointer (an unchecked read). The intact file reads.
     AccessTable a{"First", {{"n", AccessType::Long}}, {{I(1)}}};
-    AccessTable b{"employeeterritories", {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
+    AccessTable b{"employeeterritories",
+                  {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
                   {{I(1), S("06897")}, {I(2), S("19713")}}};
     AccessFileLayout layout;
     const std::string image = AccessFileImage({a, b}, &layout);
@@ -521,8 +550,8 @@ TEST(AccessWriter, EveryFormatHoldsEveryTypeItHas)
             {Null(), Null(), Null(), Null(), Null(), Null(), Null(), false, Null(), Null(), Null(), Null(), Null()},
             {I(0), I(32767), I(2147483647), AccessCurrency{-5}, 0.001, -1e300, AccessDays{-1.99999999}, true, S(""),
              S("m"), AccessBytes{""}, AccessGuid{"{00000000-0000-0000-0000-000000000001}"}, AccessBytes{"A\0B"s}},
-            {I(1), I(-1), I(-1), AccessCurrency{-9223372036854775807LL}, -2.5, 1.0 / 3,
-             AccessDays{36524.99999999}, false, S("\"a\", 'b'\nc"), S("a\tb"), AccessBytes{"\x7F"},
+            {I(1), I(-1), I(-1), AccessCurrency{-9223372036854775807LL}, -2.5, 1.0 / 3, AccessDays{36524.99999999},
+             false, S("\"a\", 'b'\nc"), S("a\tb"), AccessBytes{"\x7F"},
              AccessGuid{"{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"}, AccessBytes{""}},
         };
         MdbRows expected = {
@@ -531,8 +560,8 @@ TEST(AccessWriter, EveryFormatHoldsEveryTypeItHas)
             {kMdbNull, kMdbNull, kMdbNull, kMdbNull, kMdbNull, kMdbNull, kMdbNull, "0", kMdbNull, kMdbNull, kMdbNull,
              kMdbNull, kMdbNull},
             // -1.99999999 is 1899-12-30 00:00:00 (23:59:59.9991 of the 29th, rounded to the second).
-            {"0", "32767", "2147483647", "-0.0005", "0.001", "-1e+300", "1900-01-00 00:00:00", "1", kMdbNull, "m",
-             "", "{00000000-0000-0000-0000-000000000001}", "41"},
+            {"0", "32767", "2147483647", "-0.0005", "0.001", "-1e+300", "1900-01-00 00:00:00", "1", kMdbNull, "m", "",
+             "{00000000-0000-0000-0000-000000000001}", "41"},
             // 36524.99999999 is 1999-12-31 00:00:00.
             {"1", "-1", "-1", "-922337203685477.5807", "-2.5", "0.3333333333333333", "1999-12-30 24:00:00", "0",
              "\"a\", 'b'\nc", "a\tb", "7F", "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}", kMdbNull},
@@ -603,17 +632,20 @@ TEST(AccessWriter, Access97TextIsInTheFilesCodePage)
         std::string text;
         std::string stored;
     };
-    for (const Case& c : {Case{1252, "Zürich € ÿ", "Z\xFCrich \x80 \xFF"}, Case{1251, "Привет, Ёж", "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6"},
-                          Case{1250, "Łódź", "\xA3\xF3\x64\x9F"}}) {
+    for (const Case& c :
+         {Case{1252, "Zürich € ÿ", "Z\xFCrich \x80 \xFF"},
+          Case{1251, "Привет, Ёж", "\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6"}, Case{1250, "Łódź", "\xA3\xF3\x64\x9F"}}) {
         SCOPED_TRACE(c.codePage);
         AccessFileOptions o = In(AccessVersion::Access97);
         o.codePage = c.codePage;
-        AccessTable t{c.text, {{c.text, AccessType::Text, 20}, {"m", AccessType::Memo}}, {{S(c.text), S(c.text + " memo")}}};
+        AccessTable t{
+            c.text, {{c.text, AccessType::Text, 20}, {"m", AccessType::Memo}}, {{S(c.text), S(c.text + " memo")}}};
         TempDir dir;
         const fs::path file = Write("cp.mdb", {t}, o);
         EXPECT_EQ(RunCommand("mdb-tables -1 " + ShellQuoted(file.string())).text, c.text + "\n");
         EXPECT_EQ(MdbExportRows(file, c.text), (MdbRows{{c.text, c.text + " memo"}}));
-        EXPECT_NE(RunCommand("mdb-export " + ShellQuoted(file.string()) + " " + ShellQuoted(c.text)).text.find(c.text + ",m\n"),
+        EXPECT_NE(RunCommand("mdb-export " + ShellQuoted(file.string()) + " " + ShellQuoted(c.text))
+                      .text.find(c.text + ",m\n"),
                   std::string::npos)
             << "the column's name";
         EXPECT_NE(FileBytes(file).find(c.stored + " memo"), std::string::npos);
@@ -693,7 +725,8 @@ TEST(AccessWriter, LayoutsOfEditedFiles)
         for (int i = 0; i < 8; ++i) {
             std::vector<AccessValue> row = {I(i), S("old " + std::to_string(i)), S(std::string(10 * i + 1, 'a' + i)),
                                             I(-i), S("memo " + std::to_string(i))};
-            shown[i] = {std::to_string(i), std::string(10 * i + 1, 'a' + i), "memo " + std::to_string(i), kMdbNull, kMdbNull};
+            shown[i] = {std::to_string(i), std::string(10 * i + 1, 'a' + i), "memo " + std::to_string(i), kMdbNull,
+                        kMdbNull};
             if (i >= 4) {
                 row.push_back(I(100 + i));
                 row.push_back(S("new"));
@@ -702,8 +735,8 @@ TEST(AccessWriter, LayoutsOfEditedFiles)
             }
             t.rows.push_back(row);
         }
-        t.rowLayouts = {AccessRowLayout::Normal, AccessRowLayout::Overflow, AccessRowLayout::Deleted,
-                        AccessRowLayout::Normal, AccessRowLayout::Normal,   AccessRowLayout::Normal,
+        t.rowLayouts = {AccessRowLayout::Normal,  AccessRowLayout::Overflow, AccessRowLayout::Deleted,
+                        AccessRowLayout::Normal,  AccessRowLayout::Normal,   AccessRowLayout::Normal,
                         AccessRowLayout::Overflow};
         AccessFileLayout layout;
         const std::string image = AccessFileImage({t}, &layout, In(v.version));
@@ -735,7 +768,8 @@ TEST(AccessWriter, LayoutsOfEditedFiles)
             const std::uint32_t at = PageWord(image, ps, data, layout.dataRowCount + 2 + 2 * r, 2) & 0x1FFF;
             const std::uint32_t pointer = PageWord(image, ps, data, at, 4);
             EXPECT_EQ(pointer >> 8, where.overflowPages[0]);
-            const std::uint32_t target = PageWord(image, ps, pointer >> 8, layout.dataRowCount + 2 + 2 * (pointer & 0xFF), 2);
+            const std::uint32_t target =
+                PageWord(image, ps, pointer >> 8, layout.dataRowCount + 2 + 2 * (pointer & 0xFF), 2);
             EXPECT_EQ(target & 0xE000, 0x8000u);
         }
         EXPECT_EQ(PageWord(image, ps, where.overflowPages[0], 4, 4), where.definitionPage) << "the page's owner";
@@ -763,7 +797,8 @@ TEST(AccessWriter, LongValuesInTheRowOnAPageOfTheirOwnAndChained)
                     continue;
                 std::string text, bytes;
                 for (std::size_t i = 0; text.size() < size; ++i)
-                    text += (v.version == AccessVersion::Access97 ? "Zürich " : "東京 Zürich ") + std::to_string(i) + "; ";
+                    text +=
+                        (v.version == AccessVersion::Access97 ? "Zürich " : "東京 Zürich ") + std::to_string(i) + "; ";
                 for (std::size_t i = 0; i < size; ++i)
                     bytes.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
                 values.push_back({text, bytes});
@@ -870,7 +905,8 @@ TEST(AccessWriter, TheLayoutFindsThePlacesOfDamageRecipes)
         memo += "piece " + std::to_string(i) + " ";
     for (const Version& v : Versions()) {
         SCOPED_TRACE(v.name);
-        AccessTable t{"Chain", {{"n", AccessType::Long}, {"m", AccessType::Memo}}, {{I(1), S(memo)}, {I(2), S("short")}}};
+        AccessTable t{
+            "Chain", {{"n", AccessType::Long}, {"m", AccessType::Memo}}, {{I(1), S(memo)}, {I(2), S("short")}}};
         AccessFileOptions o = In(v.version);
         o.longValues = {0, 1000};
         AccessFileLayout layout;
@@ -886,8 +922,10 @@ TEST(AccessWriter, TheLayoutFindsThePlacesOfDamageRecipes)
 
         // The first row's entry flagged as an overflow pointer: its bytes are then read as one.
         const std::size_t entry = AccessRowEntryOffset(layout, where.dataPages.at(0), 0);
-        const std::string moved = PatchedCopy(image, entry + 1, std::string(1, static_cast<char>(image[entry + 1] | 0x40)));
-        EXPECT_EQ(AccessRowOffset(moved, layout, where.dataPages[0], 0), AccessRowOffset(image, layout, where.dataPages[0], 0));
+        const std::string moved =
+            PatchedCopy(image, entry + 1, std::string(1, static_cast<char>(image[entry + 1] | 0x40)));
+        EXPECT_EQ(AccessRowOffset(moved, layout, where.dataPages[0], 0),
+                  AccessRowOffset(image, layout, where.dataPages[0], 0));
 
         TempDir dir;
         std::ofstream("intact.mdb", std::ios::binary) << image;
@@ -927,8 +965,9 @@ TEST(AccessWriter, TablesDroppedOrMovedInTheCatalog)
         EXPECT_EQ(PageWord(image, layout.pageSize, 2, layout.definitionRowCount, 4), 3u) << "the catalog's rows";
         std::vector<std::uint32_t> flags;
         for (std::size_t r = 0; r < 4; ++r)
-            flags.push_back(PageWord(image, layout.pageSize, layout.catalog.dataPages[0], layout.dataRowCount + 2 + 2 * r, 2) &
-                            0xE000);
+            flags.push_back(
+                PageWord(image, layout.pageSize, layout.catalog.dataPages[0], layout.dataRowCount + 2 + 2 * r, 2) &
+                0xE000);
         EXPECT_EQ(flags, (std::vector<std::uint32_t>{0, 0x8000, 0x4000, 0}));
     }
 }
@@ -943,8 +982,7 @@ TEST(AccessWriter, ColumnsOfTypesReadersDoNotDecode)
                   {{"n", AccessType::Long},
                    {"attachments", AccessType::Raw, 4, 18, 0, false, 0x12, true},
                    {"stamp", AccessType::Raw, 42, 18, 0, false, 0x14, true}},
-                  {{I(1), AccessBytes{"\x2A\0\0\0"s}, AccessBytes{std::string(42, '7')}},
-                   {I(2), Null(), Null()}}};
+                  {{I(1), AccessBytes{"\x2A\0\0\0"s}, AccessBytes{std::string(42, '7')}}, {I(2), Null(), Null()}}};
     TempDir dir;
     const fs::path file = Write("odd.mdb", {t}, In(AccessVersion::Access2016));
     std::string warnings;

@@ -114,11 +114,12 @@ TEST(ChildProcess, RunsUnderTheLimitsItWasGiven)
     // unless allowed (builtins only, so that the shell needs none).
     ChildLimits sealed;
     sealed.maxOpenFiles = 16;
-    ChildOutcome s = RunChildProcess(
-        "/bin/sh",
-        {"-c", "ulimit -f; ulimit -n; ulimit -p; "
-               "while read -r l; do case $l in NoNewPrivs*) echo $l;; esac; done < /proc/self/status"},
-        sealed);
+    ChildOutcome s =
+        RunChildProcess("/bin/sh",
+                        {"-c",
+                         "ulimit -f; ulimit -n; ulimit -p; "
+                         "while read -r l; do case $l in NoNewPrivs*) echo $l;; esac; done < /proc/self/status"},
+                        sealed);
     ASSERT_TRUE(s.Succeeded()) << s.Describe(sealed);
     EXPECT_EQ(s.output, "0\n16\n0\nNoNewPrivs: 1\n");
 

@@ -197,7 +197,7 @@ TEST(Components, TheDataSourceTellsItsLinksUnlessDisabled)
 TEST(Recordset, ReadsFieldsByPositionOrNameUntilItsEnd)
 {
     Recordset rs({"count(A.EmployeeID)", "Other"},
-                  {{Variant::Int64(8), Variant::Text("x")}, {Variant::Int64(9), Variant::Null()}});
+                 {{Variant::Int64(8), Variant::Text("x")}, {Variant::Int64(9), Variant::Null()}});
     ASSERT_FALSE(rs.Eof());
     FieldsPtr fields = rs.Fields();
     EXPECT_EQ(fields->Count(), 2);

@@ -82,7 +82,8 @@ TEST(ConnectionString, AFileSetAsTheDataSourceReadsBackWhateverItsName)
         SCOPED_TRACE(name);
         const std::string text = WithDataSource(original, name);
         KeyValues fields = Split(text);
-        const auto source = std::find_if(fields.begin(), fields.end(), [](const auto& kv) { return kv.first == "Data Source"; });
+        const auto source =
+            std::find_if(fields.begin(), fields.end(), [](const auto& kv) { return kv.first == "Data Source"; });
         ASSERT_NE(source, fields.end()) << text;
         EXPECT_EQ(source->second, name);
         EXPECT_EQ(source - fields.begin(), 2) << "the Data Source keeps its place";
@@ -91,5 +92,6 @@ TEST(ConnectionString, AFileSetAsTheDataSourceReadsBackWhateverItsName)
         EXPECT_EQ(ParseConnectionString(text).Find("data source"), name);
     }
     // A string without a Data Source gets one.
-    EXPECT_EQ(Split(WithDataSource("Provider=P", "f;g.mdb")), (KeyValues{{"Provider", "P"}, {"Data Source", "f;g.mdb"}}));
+    EXPECT_EQ(Split(WithDataSource("Provider=P", "f;g.mdb")),
+              (KeyValues{{"Provider", "P"}, {"Data Source", "f;g.mdb"}}));
 }

@@ -99,18 +99,39 @@ TEST(Connection, RefusesWhatIsNotADatabaseItReadsAndSaysWhatItFound)
         {"folder", [](const fs::path& p) { fs::create_directory(p); }, {"is a folder, not a database file"}},
         {"empty", [](const fs::path& p) { WriteBytes(p, ""); }, {"is empty (0 bytes)"}},
         // A header left as zeros holds, unscrambled, a database key other than 0: encrypted pages.
-        {"Jet", [&](const fs::path& p) { WriteBytes(p, jet); }, {"encrypted Microsoft Access database", "Jet 3", "cannot read"}},
-        {"ACE with a Jet version code", [&](const fs::path& p) { WriteBytes(p, ace); },
+        {"Jet",
+         [&](const fs::path& p) { WriteBytes(p, jet); },
+         {"encrypted Microsoft Access database", "Jet 3", "cannot read"}},
+        {"ACE with a Jet version code",
+         [&](const fs::path& p) { WriteBytes(p, ace); },
          {"Microsoft Access database of an unknown version", "format code 0"}},
-        {"Jet with an unknown version code", [&](const fs::path& p) { std::string j = jet; j[0x14] = 9; WriteBytes(p, j); },
+        {"Jet with an unknown version code",
+         [&](const fs::path& p) {
+             std::string j = jet;
+             j[0x14] = 9;
+             WriteBytes(p, j);
+         },
          {"Microsoft Access database of an unknown version", "format code 9"}},
-        {"Jet cut short", [&](const fs::path& p) { WriteBytes(p, jet.substr(0, 40)); }, {"truncated Microsoft Access database"}},
-        {"text", [](const fs::path& p) { WriteBytes(p, "EmployeeID,TerritoryID\n1,06897\n"); }, {"not a database this program reads", "a text file"}},
-        {"binary", [](const fs::path& p) { WriteBytes(p, std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10)); },
+        {"Jet cut short",
+         [&](const fs::path& p) { WriteBytes(p, jet.substr(0, 40)); },
+         {"truncated Microsoft Access database"}},
+        {"text",
+         [](const fs::path& p) { WriteBytes(p, "EmployeeID,TerritoryID\n1,06897\n"); },
+         {"not a database this program reads", "a text file"}},
+        {"binary",
+         [](const fs::path& p) {
+             WriteBytes(p,
+                        std::string("\x7f"
+                                    "ELF\x02\x01\x01\x00\x00\x00",
+                                    10));
+         },
          {"not a database this program reads", "unknown binary format", "7F 45 4C 46 02 01 01 00"}},
-        {"damaged", [](const fs::path& p) { WriteBytes(p, std::string("SQLite format 3\0", 16) + std::string(4000, 'x')); },
+        {"damaged",
+         [](const fs::path& p) { WriteBytes(p, std::string("SQLite format 3\0", 16) + std::string(4000, 'x')); },
          {"is damaged"}},
-        {"truncated header", [](const fs::path& p) { WriteBytes(p, "SQLite for"); }, {"not a database this program reads", "truncated"}},
+        {"truncated header",
+         [](const fs::path& p) { WriteBytes(p, "SQLite for"); },
+         {"not a database this program reads", "truncated"}},
         // Opening a pipe would wait for a writer for ever.
         {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, {"not a regular file"}},
     };
@@ -256,7 +277,9 @@ TEST(Connection, AFailedStartUpOpenIsShownOnceAndTheNextStatementConnects)
 {
     TempDir dir;
     std::vector<std::string> trace;
-    TComponent::Trace = [&](const char* event, const std::string& name) { trace.push_back(std::string(event) + " " + name); };
+    TComponent::Trace = [&](const char* event, const std::string& name) {
+        trace.push_back(std::string(event) + " " + name);
+    };
     ApplicationErrors app;
     {
         DataModule dm;

@@ -86,10 +86,11 @@ private:
 constexpr std::int64_t kRoomToStepNotToConvert = 24 << 20;
 void WriteWideTextSample(const fs::path& file)
 {
-    RunSql(file, "PRAGMA encoding = 'UTF-16le';"
-                 "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Photo BLOB);"
-                 "INSERT INTO employeeterritories VALUES (1, '', X''), (2, 'c', X'01'),"
-                 " (3, hex(zeroblob(4000000)), X'00')");
+    RunSql(file,
+           "PRAGMA encoding = 'UTF-16le';"
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Photo BLOB);"
+           "INSERT INTO employeeterritories VALUES (1, '', X''), (2, 'c', X'01'),"
+           " (3, hex(zeroblob(4000000)), X'00')");
 }
 constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
@@ -221,7 +222,7 @@ TEST(Fetch, ClosingInterruptsAStatementStillWorkingTowardsItsFirstRow)
     // Counting a fivefold join of 200 rows would take hours before its one row: a close that
     // waited for it would never return.
     f.dm.query->SetSQL({"select count(*) from employeeterritories A, employeeterritories b,",
-                      "employeeterritories C, employeeterritories D, employeeterritories E"});
+                        "employeeterritories C, employeeterritories D, employeeterritories E"});
     f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
     f.dm.query->Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the worker get into its step
@@ -302,8 +303,7 @@ TEST(Fetch, AFetchClosedByItsOwnHandlerIsSilentEvenInsideANestedEventLoop)
         };
         dm.query->OnFetchComplete = [&](TCustomADODataSet*, const Error*, TEventStatus&) { ++completions; };
         dm.query->Open(); // synchronous: its progress and completion wait in the queue
-        while (queue.RunOne()) {
-        }
+        while (queue.RunOne()) {}
         EXPECT_EQ(progressCalls, 1);
         EXPECT_EQ(completions, 0);
         EXPECT_FALSE(dm.query->Active());

@@ -18,9 +18,8 @@
 namespace {
 
 // A table that never ends: the count over three copies of it runs forever.
-const char* const kEndlessTable =
-    "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS "
-    "(SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r";
+const char* const kEndlessTable = "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS "
+                                  "(SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r";
 
 } // namespace
 

@@ -37,7 +37,7 @@ std::string MountLine(const std::string& root, const fs::path& point, bool v2)
     for (char ch : point.string())
         escaped += ch == ' ' ? std::string("\\040") : std::string(1, ch);
     return "35 31 0:32 " + root + " " + escaped + " rw,relatime - " +
-           (v2 ? "cgroup2 cgroup2 rw\n" : "cgroup cgroup rw,memory\n");
+        (v2 ? "cgroup2 cgroup2 rw\n" : "cgroup cgroup rw,memory\n");
 }
 
 // Puts a cap in force for the scope's duration; connections opened inside take its limits.
@@ -51,11 +51,12 @@ public:
 // brings a new one on every row.
 void WriteBigValues(const fs::path& file, int rows, int valueBytes)
 {
-    RunSql(file, "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                     std::to_string(rows) +
-                     ") INSERT INTO employeeterritories SELECT i, printf('%05d', i) || printf('%.*c', " +
-                     std::to_string(valueBytes - 5) + ", 'x') FROM n");
+    RunSql(file,
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+               std::to_string(rows) +
+               ") INSERT INTO employeeterritories SELECT i, printf('%05d', i) || printf('%.*c', " +
+               std::to_string(valueBytes - 5) + ", 'x') FROM n");
 }
 
 constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
@@ -97,7 +98,7 @@ TEST(MemoryCap, ALimitFileIsANumberOfBytesOrNoLimit)
     } cases[] = {
         {"536870912\n", 512 * kMiB},
         {"0\n", 0},
-        {"max\n", std::nullopt},                  // v2: no limit
+        {"max\n", std::nullopt},                 // v2: no limit
         {"9223372036854771712\n", std::nullopt}, // v1: no limit
         {"", std::nullopt},
         {"12abc\n", std::nullopt},
@@ -232,17 +233,18 @@ TEST(MemoryCap, AValueOverTheLargestEndsTheFetchNamingItsColumn)
         int bytes;
         const char* where; // what the message names
     } cases[] = {
-        {1 << 20, nullptr},                                 // the largest itself passes
-        {(1 << 20) + 2, "column A.TerritoryID in row 1"}, // over it: the store refuses it
+        {1 << 20, nullptr},                                                             // the largest itself passes
+        {(1 << 20) + 2, "column A.TerritoryID in row 1"},                               // over it: the store refuses it
         {3 << 20, "A value in row 1 is longer than the 2.0 MB that the engine builds"}, // the engine does
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         TempDir dir;
-        RunSql(dir / "db1.mdb", "CREATE TABLE t (EmployeeID INTEGER);"
-                                "INSERT INTO t VALUES (1);"
-                                "CREATE VIEW employeeterritories AS SELECT EmployeeID, hex(zeroblob(" +
-                                    std::to_string(c.bytes / 2) + ")) AS TerritoryID FROM t");
+        RunSql(dir / "db1.mdb",
+               "CREATE TABLE t (EmployeeID INTEGER);"
+               "INSERT INTO t VALUES (1);"
+               "CREATE VIEW employeeterritories AS SELECT EmployeeID, hex(zeroblob(" +
+                   std::to_string(c.bytes / 2) + ")) AS TerritoryID FROM t");
         QueueScope qs;
         DataModule dm;
         FetchLog log;

@@ -22,8 +22,7 @@ protected:
         db = Database::Open((dir / "db1.mdb").string());
     }
 
-    template <typename... Args>
-    MidResult Mid(Args... args)
+    template <typename... Args> MidResult Mid(Args... args)
     {
         std::string sql = "select mid(?";
         for (std::size_t i = 1; i < sizeof...(args); ++i)
@@ -66,10 +65,18 @@ TEST_F(MidTest, CutsByCharacterPositionFromOne)
         const char* expected;
     };
     const Case cases[] = {
-        {"98052", 1, 1, "9"},     {"98052", 1, 5, "98052"}, {"98052", 2, 3, "805"},
-        {"98052", 5, 5, "2"},     {"98052", 5, 1, "2"},     {"98052", 6, 1, ""},
-        {"98052", 99, 3, ""},     {"98052", 3, 0, ""},      {"", 1, 1, ""},
-        {"héllo", 2, 3, "éll"},   {"資料已捉完!!", 3, 3, "已捉完"}, {"😀ab", 2, 1, "a"},
+        {"98052", 1, 1, "9"},
+        {"98052", 1, 5, "98052"},
+        {"98052", 2, 3, "805"},
+        {"98052", 5, 5, "2"},
+        {"98052", 5, 1, "2"},
+        {"98052", 6, 1, ""},
+        {"98052", 99, 3, ""},
+        {"98052", 3, 0, ""},
+        {"", 1, 1, ""},
+        {"héllo", 2, 3, "éll"},
+        {"資料已捉完!!", 3, 3, "已捉完"},
+        {"😀ab", 2, 1, "a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.start) + " " + std::to_string(c.length));

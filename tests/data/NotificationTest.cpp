@@ -64,8 +64,18 @@ TEST_F(SinkTest, AThrowingHandlerOrABadStatusIsAnsweredUnexpectedWithTheStatusAs
         {"status 0", 0, [](TEventStatus& s) { s = TEventStatus::esCancel; }, false},
         {"status 6", 6, [](TEventStatus& s) { s = TEventStatus::esCancel; }, false},
         {"status -1", -1, [](TEventStatus& s) { s = TEventStatus::esCancel; }, false},
-        {"library exception", 1, [](TEventStatus& s) { s = TEventStatus::esCancel; throw EInvalidOperation("no"); }, true},
-        {"silent exception", 3, [](TEventStatus& s) { s = TEventStatus::esCancel; throw EAbort("quiet"); }, true},
+        {"library exception", 1,
+         [](TEventStatus& s) {
+             s = TEventStatus::esCancel;
+             throw EInvalidOperation("no");
+         },
+         true},
+        {"silent exception", 3,
+         [](TEventStatus& s) {
+             s = TEventStatus::esCancel;
+             throw EAbort("quiet");
+         },
+         true},
         {"standard exception", 2, [](TEventStatus&) { throw std::runtime_error("no"); }, true},
         {"anything thrown", 5, [](TEventStatus&) { throw 42; }, true},
         {"no such status left", 1, [](TEventStatus& s) { s = static_cast<TEventStatus>(9); }, true},
@@ -74,8 +84,14 @@ TEST_F(SinkTest, AThrowingHandlerOrABadStatusIsAnsweredUnexpectedWithTheStatusAs
         SCOPED_TRACE(c.name);
         answers.clear();
         int runs = 0;
-        query.OnFetchProgress = [&](TCustomADODataSet*, int, int, TEventStatus& s) { ++runs; c.handler(s); };
-        query.OnFetchComplete = [&](TCustomADODataSet*, const Error*, TEventStatus& s) { ++runs; c.handler(s); };
+        query.OnFetchProgress = [&](TCustomADODataSet*, int, int, TEventStatus& s) {
+            ++runs;
+            c.handler(s);
+        };
+        query.OnFetchComplete = [&](TCustomADODataSet*, const Error*, TEventStatus& s) {
+            ++runs;
+            c.handler(s);
+        };
         int status = c.status;
         EXPECT_EQ(query.FetchProgressSink(1, 1, status), E_UNEXPECTED);
         EXPECT_EQ(status, c.status);
@@ -83,8 +99,9 @@ TEST_F(SinkTest, AThrowingHandlerOrABadStatusIsAnsweredUnexpectedWithTheStatusAs
         EXPECT_EQ(query.FetchCompleteSink(nullptr, status), E_UNEXPECTED);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(runs, c.handlerRuns ? 2 : 0);
-        EXPECT_EQ(answers, (std::vector<Answer>{{"FetchProgress", E_UNEXPECTED, c.status},
-                                                {"FetchComplete", E_UNEXPECTED, c.status}}));
+        EXPECT_EQ(answers,
+                  (std::vector<Answer>{{"FetchProgress", E_UNEXPECTED, c.status},
+                                       {"FetchComplete", E_UNEXPECTED, c.status}}));
     }
 }
 

@@ -38,9 +38,9 @@ TEST(OddData, TerritoryCodesOfEveryKindAreCutByCharacters)
 {
     struct Case {
         const char* name;
-        const char* value;       // SQL literal
+        const char* value; // SQL literal
         bool isNull;
-        std::u32string asText;   // what mid cuts, as code points
+        std::u32string asText; // what mid cuts, as code points
     };
     const Case cases[] = {
         {"null", "NULL", true, U""},
@@ -55,9 +55,10 @@ TEST(OddData, TerritoryCodesOfEveryKindAreCutByCharacters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        RunSql(dir / "db1.mdb", std::string("CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID);"
-                                            "INSERT INTO employeeterritories VALUES (7, ") +
-                                    c.value + ")");
+        RunSql(dir / "db1.mdb",
+               std::string("CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID);"
+                           "INSERT INTO employeeterritories VALUES (7, ") +
+                   c.value + ")");
         QueueScope qs;
         DataModule dm;
         dm.query->Open();
@@ -78,10 +79,11 @@ TEST(OddData, FurtherColumnsOfOtherTypesComeThroughWithTheirValues)
 {
     TempDir dir;
     const std::string longText(100000, 'x');
-    RunSql(dir / "db1.mdb", "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
-                            " Photo BLOB, Notes TEXT);"
-                            "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', '" +
-                                longText + "')");
+    RunSql(dir / "db1.mdb",
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
+           " Photo BLOB, Notes TEXT);"
+           "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', '" +
+               longText + "')");
     QueueScope qs;
     DataModule dm;
     dm.query->Open();

@@ -48,8 +48,9 @@ TEST(RowQuery, ReturnsTheCubeWithEveryColumnAlsoWhenEmpty)
         {"four rows, one without employee", [](const fs::path& p) { WriteSample(p, 4, 1); }, 64, 31},
         {"a third column",
          [](const fs::path& p) {
-             RunSql(p, "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Region TEXT);"
-                       "INSERT INTO employeeterritories VALUES (1, '01581', 'East'), (2, '01730', NULL)");
+             RunSql(p,
+                    "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Region TEXT);"
+                    "INSERT INTO employeeterritories VALUES (1, '01581', 'East'), (2, '01730', NULL)");
          },
          8, 34},
         {"empty with a third column",
@@ -79,8 +80,9 @@ TEST(RowQuery, ReturnsTheCubeWithEveryColumnAlsoWhenEmpty)
 TEST(RowQuery, RowsAreEveryCombinationWithTheSubstringsOfTheFirstCopy)
 {
     TempDir dir;
-    RunSql(dir / "db1.mdb", "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
-                            "INSERT INTO employeeterritories VALUES (1, '06897'), (NULL, '19713'), (3, '2581')");
+    RunSql(dir / "db1.mdb",
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
+           "INSERT INTO employeeterritories VALUES (1, '06897'), (NULL, '19713'), (3, '2581')");
     const std::map<std::string, Variant> employeeOf = {
         {"06897", Variant::Int64(1)}, {"19713", Variant::Null()}, {"2581", Variant::Int64(3)}};
     QueueScope qs;
@@ -101,7 +103,8 @@ TEST(RowQuery, RowsAreEveryCombinationWithTheSubstringsOfTheFirstCopy)
         for (std::size_t p = 1; p <= 5; ++p)
             for (std::size_t l = 1; l <= 5; ++l, ++column) {
                 const std::string expected = p <= a.size() ? a.substr(p - 1, l) : "";
-                EXPECT_EQ(dm.query->Cell(r, column), Variant::Text(expected)) << "row " << r << " p=" << p << " l=" << l;
+                EXPECT_EQ(dm.query->Cell(r, column), Variant::Text(expected))
+                    << "row " << r << " p=" << p << " l=" << l;
             }
     }
     EXPECT_EQ(combinations.size(), 27u);

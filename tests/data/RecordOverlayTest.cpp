@@ -73,7 +73,7 @@ TEST(RecordOverlay, RowsArrivingLaterGoAfterARecordPutAtTheEndAndDeletedRowsStay
     RecordOverlay overlay;
     overlay.TakeStoreRows(3);
     const RecordId mine = overlay.Insert(3); // at the end, while more rows are still to come
-    overlay.Remove(2);                        // the last row fetched so far
+    overlay.Remove(2);                       // the last row fetched so far
     overlay.TakeStoreRows(5);
     ASSERT_EQ(overlay.Count(), 5);
     EXPECT_EQ(overlay.At(0), 0);

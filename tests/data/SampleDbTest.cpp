@@ -1,7 +1,7 @@
 // make-sample-db: the rows it writes, as SQLite and as Access, and how it treats an existing file.
+#include "tools/SampleDb.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
-#include "tools/SampleDb.h"
 
 #include <sqlite3.h>
 
@@ -23,8 +23,8 @@ TableRows ReadTable(const fs::path& p)
     sqlite3* db = nullptr;
     sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "select EmployeeID, TerritoryID, typeof(TerritoryID) from employeeterritories",
-                                 -1, &s, nullptr),
+    EXPECT_EQ(sqlite3_prepare_v2(db, "select EmployeeID, TerritoryID, typeof(TerritoryID) from employeeterritories", -1,
+                                 &s, nullptr),
               SQLITE_OK);
     while (s && sqlite3_step(s) == SQLITE_ROW) {
         std::optional<std::int64_t> e;

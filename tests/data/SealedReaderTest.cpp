@@ -74,7 +74,8 @@ pid_t SealedReaderOf(pid_t parent)
             pid_t found = -1;
             while (dirent* e = ::readdir(proc)) {
                 const pid_t pid = std::atoi(e->d_name);
-                if (pid > 0 && ParentOf(pid) == parent && Link("/proc/" + std::to_string(pid) + "/exe") == kPausedReader &&
+                if (pid > 0 && ParentOf(pid) == parent &&
+                    Link("/proc/" + std::to_string(pid) + "/exe") == kPausedReader &&
                     StatusField(pid, "Seccomp") == "2")
                     found = pid;
             }
@@ -161,10 +162,12 @@ TEST(SealedReader, TheUsersEnvironmentChangesNothingItReads)
     SetAccessReaderProgramForTests(ACCESS_READER);
     const std::string plain = Cells(AccessReader(file.string()).ReadTable("Sample"));
     // The settings that broke the reader: the library's debug output and another code page.
-    const std::map<std::string, std::string> hostile = {
-        {"MDBOPTS", "debug_row:debug_props:use_index"}, {"MDB_JET3_CHARSET", "KOI8-R"},
-        {"MDBICONV", "KOI8-R"},                         {"MDB_ICONV", "KOI8-R"},
-        {"LANG", "tr_TR.ISO-8859-9"},                   {"LC_ALL", "tr_TR.ISO-8859-9"}};
+    const std::map<std::string, std::string> hostile = {{"MDBOPTS", "debug_row:debug_props:use_index"},
+                                                        {"MDB_JET3_CHARSET", "KOI8-R"},
+                                                        {"MDBICONV", "KOI8-R"},
+                                                        {"MDB_ICONV", "KOI8-R"},
+                                                        {"LANG", "tr_TR.ISO-8859-9"},
+                                                        {"LC_ALL", "tr_TR.ISO-8859-9"}};
     for (const auto& [name, value] : hostile)
         ::setenv(name.c_str(), value.c_str(), 1);
     std::string through;

@@ -83,17 +83,19 @@ TEST(Statements, RowQueryTakesTheTwentyFiveSubstringsInOrder)
 
     // Only the separators and line breaks stand between them.
     std::string rest = std::regex_replace(text, mid, "M");
-    EXPECT_EQ(rest, "select *, M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n"
-                    "          M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n"
-                    "          M\r\nfrom employeeterritories A, employeeterritories b, employeeterritories C\r\n");
+    EXPECT_EQ(rest,
+              "select *, M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n"
+              "          M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n          M, M, M,\r\n"
+              "          M\r\nfrom employeeterritories A, employeeterritories b, employeeterritories C\r\n");
 }
 
 TEST(Statements, CountTextIsTwoLinesWithoutAFinalLineBreak)
 {
     const std::string& countText = ProgramDefinitionTexts().countText;
     EXPECT_EQ(countText.size(), 100u);
-    EXPECT_EQ(countText, "select count(A.EmployeeID)\r\n"
-                          "from employeeterritories A, employeeterritories b, employeeterritories C");
+    EXPECT_EQ(countText,
+              "select count(A.EmployeeID)\r\n"
+              "from employeeterritories A, employeeterritories b, employeeterritories C");
 }
 
 TEST(Statements, QueryJoinsItsSqlLinesIntoTheCommandText)

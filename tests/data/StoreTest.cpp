@@ -137,8 +137,9 @@ TEST(Store, TheMemoryLimitStopsAppendsAndKeepsTheCommittedRows)
         for (int at = int(grouped.size()) - 3; at > 0; at -= 3)
             grouped.insert(std::size_t(at), ",");
         EXPECT_GT(committed, 1000);
-        EXPECT_EQ(message, "out of memory: the fetched rows reached the memory limit of " + std::string(c.shown) + "; " +
-                               grouped + " rows were kept");
+        EXPECT_EQ(message,
+                  "out of memory: the fetched rows reached the memory limit of " + std::string(c.shown) + "; " +
+                      grouped + " rows were kept");
         EXPECT_EQ(store.Count(), committed);
         EXPECT_LE(store.BytesUsed(), c.limit);
         for (std::int64_t r = 0; r < committed; r += 101)
@@ -187,8 +188,10 @@ TEST(Store, AChunkOfOneValueTakesNoCodeBytesUntilAnotherValueComes)
         const char* what;
         std::int64_t changeAt; // the row from which the value is another one; 0: never
     };
-    const Case cases[] = {{"one value throughout", 0}, {"at the chunk's second row", first + 1},
-                          {"in the middle", first + 40000}, {"at the chunk's last row", last}};
+    const Case cases[] = {{"one value throughout", 0},
+                          {"at the chunk's second row", first + 1},
+                          {"in the middle", first + 40000},
+                          {"at the chunk's last row", last}};
     std::size_t oneValueBytes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,8 +273,8 @@ TEST(Store, WhatACellShowsIsCutToTheBytesAskedForAndAgreesWithItsValue)
 {
     const std::string huge(5 << 20, 'z');
     const std::string blob("\x00\x01\x02", 3);
-    const CellRef cells[] = {CellRef::OfText(huge),     CellRef::OfText("short"), CellRef::OfBlob(blob),
-                             CellRef::OfInteger(-1234567), CellRef::OfFloat(0.1), CellRef::OfNull()};
+    const CellRef cells[] = {CellRef::OfText(huge),        CellRef::OfText("short"), CellRef::OfBlob(blob),
+                             CellRef::OfInteger(-1234567), CellRef::OfFloat(0.1),    CellRef::OfNull()};
     ColumnStore store(static_cast<int>(std::size(cells)), 0);
     for (int c = 0; c < static_cast<int>(std::size(cells)); ++c)
         store.Put(c, cells[c]);

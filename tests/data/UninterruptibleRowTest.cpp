@@ -26,7 +26,8 @@ void SlowValue(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 int AddSlowValue(sqlite3* db, char**, const sqlite3_api_routines*)
 {
-    return sqlite3_create_function_v2(db, "slow_value", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, SlowValue, nullptr, nullptr, nullptr);
+    return sqlite3_create_function_v2(db, "slow_value", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, SlowValue, nullptr,
+                                      nullptr, nullptr);
 }
 
 class SlowValueScope {
@@ -43,7 +44,8 @@ TEST(UninterruptibleRow, CloseAndASecondOpenReturnWhileTheEngineIsStillInsideThe
 {
     SlowValueScope slow;
     TempDir dir;
-    RunSql(dir / "db1.mdb", "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, slow_value('01581') AS TerritoryID");
+    RunSql(dir / "db1.mdb",
+           "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, slow_value('01581') AS TerritoryID");
     fs::current_path(dir.Path());
     QueueScope qs;
     DataModule dm;

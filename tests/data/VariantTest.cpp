@@ -53,11 +53,16 @@ TEST(VarToInt32, RefusesWhatIsNoNumber)
         const char* type;
     };
     const Case cases[] = {
-        {Variant::Null(), "Null"},         {Variant(), "Empty"},
-        {Variant::Blob("\x01"), "Array Byte"}, {Variant::Text("abc"), "String"},
-        {Variant::Text(""), "String"},     {Variant::Text("12abc"), "String"},
-        {Variant::Text("+-5"), "String"},  {Variant::Text("0x10"), "String"},
-        {Variant::Text("nan"), "String"},  {Variant::Double(std::nan("")), "Double"},
+        {Variant::Null(), "Null"},
+        {Variant(), "Empty"},
+        {Variant::Blob("\x01"), "Array Byte"},
+        {Variant::Text("abc"), "String"},
+        {Variant::Text(""), "String"},
+        {Variant::Text("12abc"), "String"},
+        {Variant::Text("+-5"), "String"},
+        {Variant::Text("0x10"), "String"},
+        {Variant::Text("nan"), "String"},
+        {Variant::Double(std::nan("")), "Double"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type + std::string(" ") + c.value.DisplayText());
@@ -65,7 +70,8 @@ TEST(VarToInt32, RefusesWhatIsNoNumber)
             VarToInt32(c.value);
             ADD_FAILURE() << "converted";
         } catch (const EVariantTypeCastError& e) {
-            EXPECT_EQ(e.Message(), std::string("Could not convert variant of type (") + c.type + ") into type (Integer)");
+            EXPECT_EQ(e.Message(),
+                      std::string("Could not convert variant of type (") + c.type + ") into type (Integer)");
         }
     }
 }

@@ -92,8 +92,9 @@ std::string TableRowsTwice(const std::string& path)
 // process as the unprivileged user "nobody").
 std::string TableRowsTwiceInReadOnlyFolder(const fs::path& folder)
 {
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return "no pipe";
@@ -214,8 +215,7 @@ TEST(WalFile, ChangesThatCouldOnlyBeReadByCreatingAFileAreRefusedWithTheReason)
         if (!c.emptyWal) {
             EXPECT_NE(result.find("'" + (dir / "left" / "db1.mdb").string() + "'"), std::string::npos) << result;
             EXPECT_NE(result.find("db1.mdb-wal'"), std::string::npos) << result;
-            EXPECT_NE(result.find("open the file once with a program that may change it"), std::string::npos)
-                << result;
+            EXPECT_NE(result.find("open the file once with a program that may change it"), std::string::npos) << result;
         }
         EXPECT_EQ(Listing(dir / "left"), (std::set<std::string>{"db1.mdb", "db1.mdb-wal"}));
     }
@@ -243,8 +243,9 @@ TEST(WalFile, AReadOnlyFolderReadsAsAnyOther)
             writer = std::make_unique<Writer>(dir / "ro" / "db1.mdb");
             writer->Exec(kAddRow);
             for (const char* name : {"db1.mdb", "db1.mdb-wal", "db1.mdb-shm"})
-                fs::permissions(dir / "ro" / name, fs::perms::owner_read | fs::perms::owner_write |
-                                                       fs::perms::group_read | fs::perms::others_read);
+                fs::permissions(dir / "ro" / name,
+                                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::others_read);
         }
         const std::set<std::string> files = Listing(dir / "ro");
 

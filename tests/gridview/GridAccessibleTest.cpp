@@ -261,8 +261,8 @@ TEST_F(AccessibleGrid, CellsGoWhenTheRowsUnderThemChangeButNotForRowsArrivingBel
     const struct {
         const char* change;
         std::function<void(TitledPlaceModel&)> make;
-        bool upperKept;   // the cell of row 2
-        bool lowerKept;   // the cell of row 50
+        bool upperKept; // the cell of row 2
+        bool lowerKept; // the cell of row 50
         bool headerKept;
     } changes[] = {
         {"rows arrive below", [](TitledPlaceModel& m) { m.Grow(5000000); }, true, true, true},
@@ -312,8 +312,8 @@ TEST_F(AccessibleGrid, TheCellsKeptStayFewHoweverManyAreAskedForAndThoseInSightS
     std::vector<QAccessible::Id> asked;
     for (int row = 100000; row < 110000; ++row)
         asked.push_back(QAccessible::uniqueId(cells->cellAt(row, row % kColumns)));
-    const auto alive = std::count_if(asked.begin(), asked.end(),
-                                     [](QAccessible::Id id) { return QAccessible::accessibleInterface(id) != nullptr; });
+    const auto alive = std::count_if(
+        asked.begin(), asked.end(), [](QAccessible::Id id) { return QAccessible::accessibleInterface(id) != nullptr; });
     EXPECT_LE(alive, std::max(1024, 2 * table->childCount()));
     EXPECT_GT(alive, 0);
     EXPECT_NE(QAccessible::accessibleInterface(asked.back()), nullptr); // the last one asked for is still there
@@ -359,12 +359,12 @@ TEST_F(AccessibleGrid, CellsOutOfSightAreOffscreenAndACellInSightIsWhereItShows)
         bool inSight;
     } places[] = {
         {100, 0, true},
-        {lastInSight, 1, true},       // the part-shown row at the bottom
-        {lastInSight + 1, 1, false},  // below
-        {99, 0, false},               // above
+        {lastInSight, 1, true},      // the part-shown row at the bottom
+        {lastInSight + 1, 1, false}, // below
+        {99, 0, false},              // above
         {0, 0, false},
-        {101, 30, false},             // scrolled out sideways
-        {101, 6, false},              // a hidden column
+        {101, 30, false}, // scrolled out sideways
+        {101, 6, false},  // a hidden column
     };
     for (const auto& p : places) {
         SCOPED_TRACE(std::to_string(p.row) + "," + std::to_string(p.column));

@@ -110,8 +110,7 @@ TEST_F(TallGrid, KeysMoveTheCurrentCellAsInAnyGridAndKeepItInSight)
         {Qt::Key_PageUp, {}, 2, 2, 0, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(KeyName(c.key) + std::string(" from ") + std::to_string(c.row) + "," +
-                     std::to_string(c.column));
+        SCOPED_TRACE(KeyName(c.key) + std::string(" from ") + std::to_string(c.row) + "," + std::to_string(c.column));
         view.setCurrentIndex(Cell(c.row, c.column));
         QTest::keyClick(&view, c.key, c.mods);
         EXPECT_EQ(view.currentIndex(), Cell(c.toRow, c.toColumn));

@@ -5,14 +5,14 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "core/Errors.h"
+#include "core/MainThreadQueue.h"
 #include "data/components/ADOCommand.h"
 #include "data/components/ADOConnection.h"
 #include "data/components/ADOQuery.h"
 #include "data/components/DataLink.h"
 #include "data/components/DataSource.h"
 #include "data/engine/FileProvider.h"
-#include "core/MainThreadQueue.h"
-#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -29,7 +29,7 @@
 // How gtest shows a variant in a failure.
 inline void PrintTo(const Variant& v, std::ostream* os)
 {
-    static const char* const types[] = {"Empty", "Null",     "SmallInt", "Integer", "Int64", "Byte",
+    static const char* const types[] = {"Empty",   "Null",   "SmallInt", "Integer", "Int64", "Byte",
                                         "Boolean", "Double", "Currency", "Text",    "Blob"};
     const std::string text = v.DisplayText();
     *os << types[static_cast<int>(v.type())] << "(" << text.substr(0, 60) << (text.size() > 60 ? "...)" : ")");
@@ -57,7 +57,8 @@ public:
 // definition stores, read as the definition reader reads them: created in order, their settings
 // taken through SetProperty, references bound, then Loaded.
 struct DataModule {
-    explicit DataModule(std::string connectionString = ProgramDefinitionTexts().connectionString, bool connected = true);
+    explicit DataModule(std::string connectionString = ProgramDefinitionTexts().connectionString,
+                        bool connected = true);
     TestRoot root;
     TADOConnection* connection = nullptr;
     TADOQuery* query = nullptr;
@@ -94,9 +95,9 @@ struct FetchLog {
     struct Note {
         std::string kind; // "progress" or "complete"
         int progress = 0;
-        int statusIn = 0; // the status the handler saw (ordinal + 1)
+        int statusIn = 0;          // the status the handler saw (ordinal + 1)
         std::int64_t linkRows = 0; // rows the data link had been told of when the handler ran
-        std::string error; // the completion's error description, if any
+        std::string error;         // the completion's error description, if any
         HRESULT errorNumber = 0;
     };
     std::vector<Note> notes;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 const std::string kMdbNull = "<NULL>";
 

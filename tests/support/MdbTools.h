@@ -10,7 +10,7 @@
 extern const std::string kMdbNull;
 
 struct CommandOutput {
-    int status = -1; // the exit status; -1 when the command did not exit normally
+    int status = -1;    // the exit status; -1 when the command did not exit normally
     std::string text;   // its standard output
     std::string errors; // its standard error
 };

@@ -1,11 +1,11 @@
 // Qt's application, the application object per test, the box closer and the life-cycle trace.
 #include "tests/support/UiTestSupport.h"
 
+#include "app/ComInitialization.h"
+#include "core/Component.h"
+#include "program/Unit1.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
-#include "core/Component.h"
-#include "app/ComInitialization.h"
-#include "program/Unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The application object: its identity, the error box for exceptions that reach the event loop,
 // work posted from other threads, and running until the main window closes.
 #include "ui/Application.h"
-#include "core/MainThreadQueue.h"
 #include "core/Errors.h"
+#include "core/MainThreadQueue.h"
 #include "program/Unit1.h"
 #include "tests/support/UiTestSupport.h"
 

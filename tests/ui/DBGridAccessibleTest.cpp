@@ -2,9 +2,9 @@
 // the grid view, answers as a table of the query's rows and fields.
 #include "gridview/GridView.h"
 
-#include "ui/Application.h"
 #include "program/Unit1.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/Application.h"
 
 #include <QAccessible>
 

@@ -1,19 +1,19 @@
 // The data grid over a dataset: columns from the fields, rows as they arrive, edits through the
 // dataset, the indicator, and no work per row however many rows there are.
 #include "core/ComponentRegistry.h"
+#include "core/Errors.h"
+#include "gridview/GridView.h"
+#include "tests/support/UiTestSupport.h"
 #include "ui/Application.h"
+#include "ui/DefinitionReader.h"
+#include "ui/Form.h"
 #include "ui/grid/CellText.h"
 #include "ui/grid/DataGrid.h"
-#include "ui/DefinitionReader.h"
-#include "gridview/GridView.h"
-#include "ui/Form.h"
-#include "core/Errors.h"
-#include "tests/support/UiTestSupport.h"
 
 #include <QHeaderView>
 #include <QImage>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,7 +131,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        RegisterComponentClass("TFakeDataSet", [](TComponent* owner) -> TComponent* { return new TFakeDataSet(owner); });
+        RegisterComponentClass("TFakeDataSet",
+                               [](TComponent* owner) -> TComponent* { return new TFakeDataSet(owner); });
         form = new TGridForm(Application);
         view = form->DBGrid1->View();
         model = view->model();

@@ -1,13 +1,13 @@
 // The window definition: its text forms, and how the reader builds a form from it.
-#include "core/ComponentRegistry.h"
-#include "ui/Application.h"
-#include "ui/grid/DataGrid.h"
 #include "ui/DefinitionReader.h"
-#include "ui/Panel.h"
-#include "ui/Form.h"
-#include "ui/Button.h"
+#include "core/ComponentRegistry.h"
 #include "core/Errors.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Form.h"
+#include "ui/Panel.h"
+#include "ui/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -200,21 +200,22 @@ protected:
 TEST_F(DefinitionReader, SettingsAsReadThenReferencesThenLoadedParentsAfterTheirContents)
 {
     TraceRecorder trace;
-    auto* form = new TTestForm(Application, "object F: TTestForm\n"
-                                            "  object A: TProbe\n"
-                                            "    X = 1\n"
-                                            "    Y = 'y'\n"
-                                            "  end\n"
-                                            "  object Panel1: TPanel\n"
-                                            "    object Button1: TButton\n"
-                                            "    end\n"
-                                            "  end\n"
-                                            "  object B: TProbe\n"
-                                            "    Z = ( 'z' )\n"
-                                            "  end\n"
-                                            "end\n");
-    const std::vector<std::string> expectedLog = {"set A.X", "set A.Y", "set B.Z", "resolve A", "resolve B",
-                                                  "loaded F", "loaded A", "loaded B"};
+    auto* form = new TTestForm(Application,
+                               "object F: TTestForm\n"
+                               "  object A: TProbe\n"
+                               "    X = 1\n"
+                               "    Y = 'y'\n"
+                               "  end\n"
+                               "  object Panel1: TPanel\n"
+                               "    object Button1: TButton\n"
+                               "    end\n"
+                               "  end\n"
+                               "  object B: TProbe\n"
+                               "    Z = ( 'z' )\n"
+                               "  end\n"
+                               "end\n");
+    const std::vector<std::string> expectedLog = {"set A.X",   "set A.Y",  "set B.Z",  "resolve A",
+                                                  "resolve B", "loaded F", "loaded A", "loaded B"};
     EXPECT_EQ(log, expectedLog);
     EXPECT_EQ(trace.Names("create"), (std::vector<std::string>{"F", "A", "Panel1", "Button1", "B"}));
     EXPECT_EQ(trace.Names("loaded"), (std::vector<std::string>{"F", "A", "Button1", "Panel1", "B"}));
@@ -229,12 +230,13 @@ TEST_F(DefinitionReader, SettingsAsReadThenReferencesThenLoadedParentsAfterTheir
 
 TEST_F(DefinitionReader, BindsEventsToPublishedHandlers)
 {
-    auto* form = new TTestForm(Application, "object F: TTestForm\n"
-                                            "  object Button1: TButton\n"
-                                            "    Caption = 'Go'\n"
-                                            "    OnClick = ButtonClick\n"
-                                            "  end\n"
-                                            "end\n");
+    auto* form = new TTestForm(Application,
+                               "object F: TTestForm\n"
+                               "  object Button1: TButton\n"
+                               "    Caption = 'Go'\n"
+                               "    OnClick = ButtonClick\n"
+                               "  end\n"
+                               "end\n");
     ASSERT_TRUE(form->Button1->OnClick);
     form->Button1->Button()->click();
     EXPECT_EQ(form->clickedBy, form->Button1);
@@ -243,13 +245,14 @@ TEST_F(DefinitionReader, BindsEventsToPublishedHandlers)
 TEST_F(DefinitionReader, ReferencesAreBoundOnceEverythingIsRead)
 {
     // The grid names a data source that the definition holds only further down.
-    auto* form = new TTestForm(Application, "object F: TTestForm\n"
-                                            "  object DBGrid1: TDBGrid\n"
-                                            "    DataSource = DataSource1\n"
-                                            "  end\n"
-                                            "  object DataSource1: TDataSource\n"
-                                            "  end\n"
-                                            "end\n");
+    auto* form = new TTestForm(Application,
+                               "object F: TTestForm\n"
+                               "  object DBGrid1: TDBGrid\n"
+                               "    DataSource = DataSource1\n"
+                               "  end\n"
+                               "  object DataSource1: TDataSource\n"
+                               "  end\n"
+                               "end\n");
     EXPECT_EQ(form->DBGrid1->DataSource(), form->DataSource1);
 }
 
@@ -262,10 +265,8 @@ TEST_F(DefinitionReader, FaultsInTheDefinitionFailTheConstructionAndDestroyWhatW
     } cases[] = {
         {"unknown class", "object F: TTestForm\n object Panel1: TPanel\n end\n object X: TNope\n end\nend",
          "class TNope not found"},
-        {"unknown property", "object F: TTestForm\n object Panel1: TPanel\n  Colour = 1\n end\nend",
-         "Colour"},
-        {"unknown handler", "object F: TTestForm\n object Button1: TButton\n  OnClick = Missing\n end\nend",
-         "Missing"},
+        {"unknown property", "object F: TTestForm\n object Panel1: TPanel\n  Colour = 1\n end\nend", "Colour"},
+        {"unknown handler", "object F: TTestForm\n object Button1: TButton\n  OnClick = Missing\n end\nend", "Missing"},
         {"handler of another type",
          "object F: TTestForm\n object Button1: TButton\n  OnClick = NotAClickHandler\n end\nend", "OnClick"},
         {"unknown event", "object F: TTestForm\n object Button1: TButton\n  OnHover = ButtonClick\n end\nend",
@@ -275,9 +276,9 @@ TEST_F(DefinitionReader, FaultsInTheDefinitionFailTheConstructionAndDestroyWhatW
         {"another form's definition", "object F: TForm2\nend", "TForm2"},
         {"unresolved reference", "object F: TTestForm\n object DBGrid1: TDBGrid\n  DataSource = Nowhere\n end\nend",
          "Nowhere"},
-        {"wrong value kind", "object F: TTestForm\n object Panel1: TPanel\n  Left = 'ten'\n end\nend",
-         "Panel1.Left"},
-        {"failing component", "object F: TTestForm\n object Panel1: TPanel\n end\n object P: TProbe\n  Fail = 1\n end\nend",
+        {"wrong value kind", "object F: TTestForm\n object Panel1: TPanel\n  Left = 'ten'\n end\nend", "Panel1.Left"},
+        {"failing component",
+         "object F: TTestForm\n object Panel1: TPanel\n end\n object P: TProbe\n  Fail = 1\n end\nend",
          "asked to fail"},
     };
     for (const auto& c : cases) {

@@ -2,10 +2,10 @@
 // Insert, Down on the last row, Ctrl+Delete with its question; Tab between cells; the indicator's
 // marks; a new row left unchanged dropped on leaving it or the grid. On a small result once all rows
 // are in, and while a large one is still arriving. Nothing of it ever reaches db1.mdb.
-#include "ui/Application.h"
 #include "gridview/GridView.h"
-#include "tests/support/UiTestSupport.h"
 #include "program/Unit1.h"
+#include "tests/support/UiTestSupport.h"
+#include "ui/Application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -250,9 +250,10 @@ TEST_F(GridEditing, AnEditorLeftUnchangedChangesNothingAndATypedEditKeepsEveryCh
     // eight rows, row 0 shows the first in column 1, row 1 the second in column 5.
     const std::string notUtf8("01581Z\xFC");
     const std::string longText = std::string(39996, '0') + "tail";
-    RunSql(dir / "db1.mdb", "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
-                            "INSERT INTO employeeterritories VALUES (1, CAST(X'30313538315AFC' AS TEXT)),"
-                            " (2, hex(zeroblob(19998)) || 'tail')");
+    RunSql(dir / "db1.mdb",
+           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
+           "INSERT INTO employeeterritories VALUES (1, CAST(X'30313538315AFC' AS TEXT)),"
+           " (2, hex(zeroblob(19998)) || 'tail')");
     const std::filesystem::path file = dir.Path() / "db1.mdb";
     const std::string bytes = FileBytes(file);
     ShowMainWindow();

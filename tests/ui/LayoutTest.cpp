@@ -1,10 +1,10 @@
 // The layout of the main window: the alignment rule on its own, then the real window at the
 // designed size, taller, lower and narrower.
-#include "ui/AlignLayout.h"
-#include "ui/Application.h"
 #include "core/Apartment.h"
 #include "program/Unit1.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/AlignLayout.h"
+#include "ui/Application.h"
 
 #include <QPushButton>
 
@@ -18,7 +18,7 @@ namespace {
 std::vector<TAlignItem> DesignedChildren()
 {
     return {
-        {alTop, {0, 0, 688, 385}},    // DBGrid1
+        {alTop, {0, 0, 688, 385}},     // DBGrid1
         {alBottom, {0, 424, 688, 29}}, // ProgressBar1
         {alBottom, {0, 385, 688, 39}}, // Panel1
     };
@@ -108,7 +108,7 @@ TEST_F(MainWindowLayout, LaterControlsLieAboveTheGridAndABandOfBackgroundOpensWh
     EXPECT_EQ(window->childAt(400, 340), Form1->ProgressBar1->Widget());
     EXPECT_EQ(window->childAt(20, 300), Form1->Button1->Widget());
 
-    Form1->SetClientSize(688, 653); // 200 taller
+    Form1->SetClientSize(688, 653);                // 200 taller
     EXPECT_EQ(window->childAt(400, 390), nullptr); // the window's own background
     EXPECT_EQ(window->childAt(400, 584), nullptr);
     EXPECT_EQ(window->childAt(400, 586), Form1->Panel1->Widget());

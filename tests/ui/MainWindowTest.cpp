@@ -1,10 +1,10 @@
 // The main window TForm1 as its definition builds it: settings, orders of the life cycle, the
 // connection's open at load, focus and Tab.
-#include "ui/Application.h"
-#include "gridview/GridView.h"
 #include "core/Apartment.h"
+#include "gridview/GridView.h"
 #include "program/Unit1.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/Application.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -96,7 +96,7 @@ TEST_F(MainWindow, VisibleControlsTakeTheirDefinedSettings)
     EXPECT_EQ(Form1->DBGrid1->DataSource(), Form1->DataSource1);
     EXPECT_EQ(grid->model()->rowCount(), 0); // the row query stays closed: the grid starts empty
     EXPECT_EQ(grid->model()->columnCount(), 0);
-    EXPECT_FALSE(grid->horizontalHeader()->isHidden()); // the title row
+    EXPECT_FALSE(grid->horizontalHeader()->isHidden());        // the title row
     EXPECT_TRUE(Form1->DBGrid1->View()->isIndicatorVisible()); // the indicator column
     EXPECT_EQ(grid->horizontalHeader()->font().family(), "MS Sans Serif");
     EXPECT_EQ(grid->horizontalHeader()->font().pixelSize(), 11);
@@ -110,10 +110,14 @@ TEST_F(MainWindow, DataComponentsTakeTheirDefinedSettingsAndTexts)
 
     // Every published reference names the component of the same name.
     const std::pair<TComponent*, const char*> references[] = {
-        {Form1->ADOConnection1, "ADOConnection1"}, {Form1->ADOQuery1, "ADOQuery1"},
-        {Form1->DataSource1, "DataSource1"},       {Form1->DBGrid1, "DBGrid1"},
-        {Form1->ProgressBar1, "ProgressBar1"},     {Form1->Panel1, "Panel1"},
-        {Form1->Button1, "Button1"},               {Form1->ADOCommand1, "ADOCommand1"},
+        {Form1->ADOConnection1, "ADOConnection1"},
+        {Form1->ADOQuery1, "ADOQuery1"},
+        {Form1->DataSource1, "DataSource1"},
+        {Form1->DBGrid1, "DBGrid1"},
+        {Form1->ProgressBar1, "ProgressBar1"},
+        {Form1->Panel1, "Panel1"},
+        {Form1->Button1, "Button1"},
+        {Form1->ADOCommand1, "ADOCommand1"},
         {Form1->Button2, "Button2"},
     };
     for (const auto& [component, name] : references) {
@@ -166,14 +170,17 @@ TEST_F(MainWindow, CreatedInDefinitionOrderLoadedWindowFirstDestroyedControlsFir
     EXPECT_EQ(Form1, nullptr); // the global reference does not outlive the window
 
     using Names = std::vector<std::string>;
-    EXPECT_EQ(trace.Names("create"), (Names{"Form1", "DBGrid1", "ProgressBar1", "Panel1", "Button1", "Button2",
-                                            "ADOConnection1", "ADOQuery1", "DataSource1", "ADOCommand1"}));
-    EXPECT_EQ(trace.Names("loaded"), (Names{"Form1", "DBGrid1", "ProgressBar1", "Button1", "Button2", "Panel1",
-                                            "ADOConnection1", "ADOQuery1", "DataSource1", "ADOCommand1"}));
+    EXPECT_EQ(trace.Names("create"),
+              (Names{"Form1", "DBGrid1", "ProgressBar1", "Panel1", "Button1", "Button2", "ADOConnection1", "ADOQuery1",
+                     "DataSource1", "ADOCommand1"}));
+    EXPECT_EQ(trace.Names("loaded"),
+              (Names{"Form1", "DBGrid1", "ProgressBar1", "Button1", "Button2", "Panel1", "ADOConnection1", "ADOQuery1",
+                     "DataSource1", "ADOCommand1"}));
     // A container's contents go before it; the window's own end comes between its controls and
     // its other components.
-    EXPECT_EQ(trace.Names("destroy"), (Names{"Button2", "Button1", "Panel1", "ProgressBar1", "DBGrid1", "Form1",
-                                             "ADOCommand1", "DataSource1", "ADOQuery1", "ADOConnection1"}));
+    EXPECT_EQ(trace.Names("destroy"),
+              (Names{"Button2", "Button1", "Panel1", "ProgressBar1", "DBGrid1", "Form1", "ADOCommand1", "DataSource1",
+                     "ADOQuery1", "ADOConnection1"}));
 }
 
 TEST_F(MainWindow, WithoutTheDatabaseOneErrorBoxComesBeforeTheWindowAndLoadingGoesOn)
@@ -274,7 +281,7 @@ TEST_F(MainWindow, TabMovesBetweenCellsWhileRowsAreShownAndNeverLeavesTheGrid)
     TempDir dir;
     WriteSample(dir / "db1.mdb", 2); // 8 rows of 31 columns
     CreateMainWindow();
-    BoxCloser closer; // the end of the fetch is announced in a box
+    BoxCloser closer;         // the end of the fetch is announced in a box
     Form1->ADOQuery1->Open(); // all rows in before it returns
     GridView* grid = Form1->DBGrid1->View();
     ASSERT_TRUE(WaitUntil([&] { return grid->model()->rowCount() == 8; }));

@@ -2,12 +2,12 @@
 // reopened and fetched in the background, the bar follows the fetch, every progress notification
 // is answered with the cancel status, and a modal box says when all rows are in. Real widgets,
 // real modal boxes closed as a user would.
-#include "ui/Application.h"
-#include "tests/support/UiTestSupport.h"
-#include "program/Unit1.h"
-#include "gridview/GridView.h"
-#include "tools/SampleDb.h"
 #include "data/engine/MemoryCap.h"
+#include "gridview/GridView.h"
+#include "program/Unit1.h"
+#include "tests/support/UiTestSupport.h"
+#include "tools/SampleDb.h"
+#include "ui/Application.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -283,16 +283,14 @@ TEST_P(CountOutcome, SetsTheMaximumOrLeavesEverythingAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, CountOutcome,
-    ::testing::Values(
-        CountCase{"Zero", "select 0", false, "", 0},
-        CountCase{"BelowTheRows", "select 5", false, "", 5},
-        CountCase{"Beyond16Bits", "select 70000", false, "", 70000},
-        CountCase{"Largest32Bit", "select 2147483647", false, "", 2147483647},
-        CountCase{"Beyond32Bits", "select 2151685171", true, "Overflow", 100},
-        CountCase{"Null", "select null", true, "Null", 100},
-        CountCase{"NotANumber", "select 'many'", true, "Could not convert", 100},
-        CountCase{"Negative", "select -1", true, "out of range", 100},
-        CountCase{"NoSuchTable", "select count(*) from nowhere", true, "nowhere", 100}),
+    ::testing::Values(CountCase{"Zero", "select 0", false, "", 0}, CountCase{"BelowTheRows", "select 5", false, "", 5},
+                      CountCase{"Beyond16Bits", "select 70000", false, "", 70000},
+                      CountCase{"Largest32Bit", "select 2147483647", false, "", 2147483647},
+                      CountCase{"Beyond32Bits", "select 2151685171", true, "Overflow", 100},
+                      CountCase{"Null", "select null", true, "Null", 100},
+                      CountCase{"NotANumber", "select 'many'", true, "Could not convert", 100},
+                      CountCase{"Negative", "select -1", true, "out of range", 100},
+                      CountCase{"NoSuchTable", "select count(*) from nowhere", true, "nowhere", 100}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
 
 TEST_F(OpenAction, WithoutTheDatabaseTheCountFailsUntilTheFileIsThere)
@@ -323,8 +321,9 @@ TEST_F(OpenAction, AFailedOpenIsShownOnceWithTheNewMaximumAndTheQueryClosed)
 {
     TempDir dir;
     // The count needs only EmployeeID; the row query also cuts TerritoryID.
-    RunSql(dir / "db1.mdb", "create table employeeterritories(EmployeeID integer);"
-                                 "insert into employeeterritories values (1), (2);");
+    RunSql(dir / "db1.mdb",
+           "create table employeeterritories(EmployeeID integer);"
+           "insert into employeeterritories values (1), (2);");
     CreateMainWindow();
     Form1->Widget()->show();
     Form1->ProgressBar1->SetPosition(3);

@@ -38,14 +38,9 @@ TEST_F(ProgressBar, PositionKeepsAnyValueAndTheDrawingStaysInTheRange)
         int position;
         int drawn;
     } cases[] = {
-        {100, 50, 50},
-        {100, 250, 100},       // more rows than counted
-        {100, -5, 0},
-        {27, 27, 27},
-        {2000000000, 1999999999, 1999999999}, // far beyond 16 bits
-        {70000, 65536, 65536},
-        {100, INT_MAX, 100},
-        {100, INT_MIN, 0},
+        {100, 50, 50},         {100, 250, 100},                                           // more rows than counted
+        {100, -5, 0},          {27, 27, 27},        {2000000000, 1999999999, 1999999999}, // far beyond 16 bits
+        {70000, 65536, 65536}, {100, INT_MAX, 100}, {100, INT_MIN, 0},
     };
     for (const auto& c : cases) {
         bar->SetMax(c.max);

@@ -1,10 +1,10 @@
 // A person presses "Open" as often as they like while rows arrive: every press starts over, only
 // the last fetch announces its end, the window keeps every row of it, and db1.mdb never changes.
+#include "program/Unit1.h"
+#include "tests/support/UiTestSupport.h"
 #include "ui/Application.h"
 #include "ui/grid/CellText.h"
 #include "ui/grid/DataGrid.h"
-#include "tests/support/UiTestSupport.h"
-#include "program/Unit1.h"
 
 #include <QAbstractItemModel>
 #include <QPushButton>
@@ -78,10 +78,11 @@ TEST_F(Robustness, FurtherColumnsOfOtherTypesShowSensiblyAndEditWhole)
 {
     TempDir dir;
     const std::string notes = "line one\nline two";
-    RunSql(dir / "db1.mdb",
-           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
-           " Photo BLOB, Notes TEXT);"
-           "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', 'line one' || char(10) || 'line two')");
+    RunSql(
+        dir / "db1.mdb",
+        "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT, Ratio REAL,"
+        " Photo BLOB, Notes TEXT);"
+        "INSERT INTO employeeterritories VALUES (1, '01581', 0.25, x'00FF10', 'line one' || char(10) || 'line two')");
     Application->CreateForm(Form1);
     ASSERT_NE(Form1, nullptr);
     Form1->OnClosed = nullptr;

@@ -18,15 +18,15 @@ TEST(TitleRule, TakesTheFileNameCutAtItsFirstDotLowerCasedAfterTheFirstCharacter
         {"TOOL", "Tool"},
         {"C:\\Program Files\\Acme\\LOADER.EXE", "Loader"},
         {"/usr/local/bin/gridloader", "gridloader"},
-        {"/opt/v1.2/GridLoader", "Gridloader"},    // a dot in a folder is no dot of the name
-        {"D:\\x.y\\z/MiXeD.Case.exe", "Mixed"},     // either separator, the last one counts
-        {"/home/u/aBC", "abc"},                     // the first character is kept as it is
-        {"/home/u/.hidden", ""},                    // cut at a leading dot: nothing is left
+        {"/opt/v1.2/GridLoader", "Gridloader"}, // a dot in a folder is no dot of the name
+        {"D:\\x.y\\z/MiXeD.Case.exe", "Mixed"}, // either separator, the last one counts
+        {"/home/u/aBC", "abc"},                 // the first character is kept as it is
+        {"/home/u/.hidden", ""},                // cut at a leading dot: nothing is left
         {"/home/u/", ""},
         {"", ""},
-        {"/opt/ÉCOLE.bin", "École"},                // a first character beyond ASCII stays whole
+        {"/opt/ÉCOLE.bin", "École"}, // a first character beyond ASCII stays whole
         {"/opt/ÄÖÜ", "Äöü"},
-        {"/opt/𝐀BC", "𝐀bc"},                        // one character in two UTF-16 units
+        {"/opt/𝐀BC", "𝐀bc"}, // one character in two UTF-16 units
     };
     for (const auto& c : cases)
         EXPECT_EQ(ApplicationTitle(c.exe), c.title) << c.exe;
@@ -42,13 +42,13 @@ TEST(FullStopRule, ErrorBoxAddsAFullStopAfterACharacterAboveTheFullStop)
         {"Disk full", "Disk full."},
         {"Error 42", "Error 42."},
         {"Done.", "Done."},
-        {"Really!", "Really!"},            // '!' (33) is below '.' (46)
-        {"(see log)", "(see log)"},        // ')' (41)
-        {"ends in comma,", "ends in comma,"}, // ',' (44)
+        {"Really!", "Really!"},                // '!' (33) is below '.' (46)
+        {"(see log)", "(see log)"},            // ')' (41)
+        {"ends in comma,", "ends in comma,"},  // ',' (44)
         {"ends in slash/", "ends in slash/."}, // '/' (47)
         {"ends in colon:", "ends in colon:."},
         {"trailing blank ", "trailing blank "},
-        {"資料", "資料."},                  // a UTF-8 byte above 46
+        {"資料", "資料."}, // a UTF-8 byte above 46
     };
     for (const auto& c : cases)
         EXPECT_EQ(AddFullStop(c.message), c.shown) << c.message;
@@ -60,11 +60,7 @@ TEST(FullStopRule, FatalBoxAddsAFullStopUnlessTheMessageEndsInOne)
         const char* message;
         const char* shown;
     } cases[] = {
-        {"", ""},
-        {"Disk full", "Disk full."},
-        {"Done.", "Done."},
-        {"Really!", "Really!."},
-        {"(see log)", "(see log)."},
+        {"", ""}, {"Disk full", "Disk full."}, {"Done.", "Done."}, {"Really!", "Really!."}, {"(see log)", "(see log)."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FatalMessageLine(c.message), c.shown) << c.message;
@@ -73,9 +69,9 @@ TEST(FullStopRule, FatalBoxAddsAFullStopUnlessTheMessageEndsInOne)
 TEST(ShowRequest, OnlyMaximisedAndMinimisedWithoutActivationChangeTheFirstShow)
 {
     for (int request = -1; request <= 12; ++request) {
-        const TStartupState expected = request == 3   ? TStartupState::Maximized
-                                       : request == 7 ? TStartupState::MinimizedNoActivate
-                                                      : TStartupState::Normal;
+        const TStartupState expected = request == 3 ? TStartupState::Maximized
+            : request == 7                          ? TStartupState::MinimizedNoActivate
+                                                    : TStartupState::Normal;
         EXPECT_EQ(StartupState(request), expected) << request;
     }
 }

@@ -2,15 +2,15 @@
 // when the main window cannot be built, the error box when the database is missing, a normal run,
 // closing while rows are still being fetched, and closing while the count runs forever; the
 // command line (a file in place of db1.mdb, GNU's options, Qt's), and a start without a display.
-#include "ui/Application.h"
-#include "app/ComInitialization.h"
-#include "core/Apartment.h"
-#include "app/FatalError.h"
-#include "app/CommandLine.h"
 #include "app/RunTime.h"
+#include "app/ComInitialization.h"
+#include "app/CommandLine.h"
+#include "app/FatalError.h"
+#include "core/Apartment.h"
 #include "core/Errors.h"
 #include "program/Unit1.h"
 #include "tests/support/UiTestSupport.h"
+#include "ui/Application.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -28,8 +28,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,8 +64,8 @@ struct Operator {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 if (!box->isVisible())
                     return;
-                log += "[box '" + box->windowTitle().toStdString() + "' '" + box->text().toStdString() +
-                       "' window " + (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
+                log += "[box '" + box->windowTitle().toStdString() + "' '" + box->text().toStdString() + "' window " +
+                    (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
                 box->buttons().first()->click();
             } else if (Form1 && Form1->Visible()) {
                 log += "[window]";
@@ -107,8 +107,8 @@ int RunWithArguments(std::vector<std::string> arguments, const std::optional<fs:
                 if (!box->isVisible())
                     return;
                 log += "[box '" + box->text().toStdString() + "' rows " +
-                       std::to_string(Form1 && Form1->ADOQuery1->Active() ? Form1->ADOQuery1->RecordCount() : -1) +
-                       " window " + (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
+                    std::to_string(Form1 && Form1->ADOQuery1->Active() ? Form1->ADOQuery1->RecordCount() : -1) +
+                    " window " + (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
                 box->buttons().first()->click();
                 if (pressed) {
                     user.stop();
@@ -185,19 +185,17 @@ TEST(RunTime, AMainWindowThatCannotBeBuiltEndsTheProgramWithTheFatalBoxAndExitCo
                         for (QWidget* w : QApplication::topLevelWidgets())
                             shownWindows += w->isVisible() && w != box;
                         const auto offset = reinterpret_cast<std::uintptr_t>(raisedAt) -
-                                            reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+                            reinterpret_cast<std::uintptr_t>(&__ehdr_start);
                         char hex[16];
                         std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(offset));
                         const bool inCode = raisedAt >= &__ehdr_start && raisedAt < &etext;
                         report = "caption '" + box->windowTitle().toStdString() + "'" +
-                                 (box->icon() == QMessageBox::Critical ? " stop icon" : " other icon") +
-                                 " buttons '" + buttons.join(',').toStdString() + "'" +
-                                 (box->parentWidget() ? " owned" : " no owner") +
-                                 (box->windowModality() == Qt::ApplicationModal ? " task modal" : " not modal") +
-                                 (Form1 ? " Form1 set" : " Form1 reset") +
-                                 " windows shown " + std::to_string(shownWindows) +
-                                 (box->text().contains(hex) && inCode ? " address of the raising code" : " wrong address") +
-                                 " text '" + box->text().toStdString() + "'";
+                            (box->icon() == QMessageBox::Critical ? " stop icon" : " other icon") + " buttons '" +
+                            buttons.join(',').toStdString() + "'" + (box->parentWidget() ? " owned" : " no owner") +
+                            (box->windowModality() == Qt::ApplicationModal ? " task modal" : " not modal") +
+                            (Form1 ? " Form1 set" : " Form1 reset") + " windows shown " + std::to_string(shownWindows) +
+                            (box->text().contains(hex) && inCode ? " address of the raising code" : " wrong address") +
+                            " text '" + box->text().toStdString() + "'";
                         box->buttons().first()->click();
                     });
                     closer.start();
@@ -240,7 +238,8 @@ TEST(RunTime, WithoutTheDatabaseTheErrorBoxComesFirstThenTheWindowAndTheExitCode
                     log = user.log;
                 }
                 std::fprintf(stderr, "log: %s apartment %s Form1 %s\n", log.c_str(),
-                             ComApartmentReady() || NeedToUninitialize() ? "kept" : "released", Form1 ? "set" : "reset");
+                             ComApartmentReady() || NeedToUninitialize() ? "kept" : "released",
+                             Form1 ? "set" : "reset");
                 std::fflush(stderr);
                 return exitCode;
             }();
@@ -380,7 +379,8 @@ TEST(RunTime, ClosingWhileTheCountRunsForeverEndsWithExitCode0)
                                         std::chrono::steady_clock::now() - closedAt)
                                         .count();
                 }
-                std::fprintf(stderr, "ticks %d, handler runs %d, ends %d, second press returned %s, boxes %s, ended %s\n",
+                std::fprintf(stderr,
+                             "ticks %d, handler runs %d, ends %d, second press returned %s, boxes %s, ended %s\n",
                              ticks, handlerRuns, handlerEnds, secondPressReturned ? "yes" : "no",
                              boxes.empty() ? "none" : boxes.c_str(), closeToExitMs < 5000 ? "promptly" : "late");
                 std::fflush(stderr);
@@ -425,7 +425,8 @@ TEST(RunTime, FatalTextNamesClassModuleAddressAndMessage)
 // the rows are its own (4 rows: a cube of 64), and the completion box follows as without it.
 TEST(RunTime, AFileOnTheCommandLineIsReadInPlaceOfDb1)
 {
-    const fs::path file = fs::path("Some Where 資料") / "Territories 2024; Provider=SQLOLEDB; Data Source=\"db1.mdb\" it's.mdb";
+    const fs::path file =
+        fs::path("Some Where 資料") / "Territories 2024; Provider=SQLOLEDB; Data Source=\"db1.mdb\" it's.mdb";
     EXPECT_EXIT(std::exit(RunWithArguments({"$FILE"}, file)), ::testing::ExitedWithCode(0),
                 "(^|\n)log: \\[box '資料已捉完!!' rows 64 window shown\\]\n$");
     // Relative to the folder the program starts in, after Qt's own options.
@@ -437,9 +438,10 @@ TEST(RunTime, AFileOnTheCommandLineIsReadInPlaceOfDb1)
 // data, as it does without db1.mdb.
 TEST(RunTime, AMissingFileOnTheCommandLineIsNamedInTheErrorBox)
 {
-    EXPECT_EXIT(std::exit(RunWithArguments({"/no such folder/Territories 2024.mdb"}, std::nullopt)),
-                ::testing::ExitedWithCode(0),
-                "(^|\n)log: \\[box '[^\n']*'/no such folder/Territories 2024\\.mdb'[^\n]*' rows -1 window not shown\\]");
+    EXPECT_EXIT(
+        std::exit(RunWithArguments({"/no such folder/Territories 2024.mdb"}, std::nullopt)),
+        ::testing::ExitedWithCode(0),
+        "(^|\n)log: \\[box '[^\n']*'/no such folder/Territories 2024\\.mdb'[^\n]*' rows -1 window not shown\\]");
 }
 
 TEST(RunTime, TheCommandLineTakesOneFileGnusOptionsAndQtsOwn)
@@ -478,8 +480,10 @@ TEST(RunTime, TheCommandLineTakesOneFileGnusOptionsAndQtsOwn)
         {{"Territories 2024.mdb"}, "run file 'Territories 2024.mdb' qt [ui_tests]"},
         {{"/home/u/資料/db.accdb"}, "run file '/home/u/資料/db.accdb' qt [ui_tests]"},
         {{"-"}, "run file '-' qt [ui_tests]"},
-        {{"-platform", "offscreen", "x.mdb", "-reverse"}, "run file 'x.mdb' qt [ui_tests -platform offscreen -reverse] platform offscreen"},
-        {{"--platform", "xcb", "-style=Fusion", "-display", ":1"}, "run qt [ui_tests --platform xcb -style=Fusion -display :1] platform xcb display"},
+        {{"-platform", "offscreen", "x.mdb", "-reverse"},
+         "run file 'x.mdb' qt [ui_tests -platform offscreen -reverse] platform offscreen"},
+        {{"--platform", "xcb", "-style=Fusion", "-display", ":1"},
+         "run qt [ui_tests --platform xcb -style=Fusion -display :1] platform xcb display"},
         {{"--", "--help"}, "run file '--help' qt [ui_tests]"},
         {{"--", "-a.mdb"}, "run file '-a.mdb' qt [ui_tests]"},
         {{"--help"}, "help"},
@@ -538,9 +542,12 @@ TEST(RunTime, WithoutADisplayTheStartEndsWithOneLineAndExitCode3)
         const char* wayland;
         bool missing;
     } cases[] = {
-        {nullptr, nullptr, nullptr, true},  {"xcb", nullptr, nullptr, true},
-        {"wayland;xcb", "", nullptr, true}, {"offscreen", nullptr, nullptr, false},
-        {"xcb", ":0", nullptr, false},      {nullptr, nullptr, "wayland-0", false},
+        {nullptr, nullptr, nullptr, true},
+        {"xcb", nullptr, nullptr, true},
+        {"wayland;xcb", "", nullptr, true},
+        {"offscreen", nullptr, nullptr, false},
+        {"xcb", ":0", nullptr, false},
+        {nullptr, nullptr, "wayland-0", false},
         {"vnc:size=800x600", nullptr, nullptr, false},
     };
     for (const auto& c : cases) {
@@ -575,6 +582,7 @@ TEST(RunTime, AFontThatTheProgramCanUseCoversTheCompletionMessage)
         if (all)
             covering << family;
     }
-    EXPECT_FALSE(covering.isEmpty()) << "no font covers the completion message; Traditional Chinese fonts: "
-                                     << QFontDatabase::families(QFontDatabase::TraditionalChinese).join(", ").toStdString();
+    EXPECT_FALSE(covering.isEmpty())
+        << "no font covers the completion message; Traditional Chinese fonts: "
+        << QFontDatabase::families(QFontDatabase::TraditionalChinese).join(", ").toStdString();
 }

@@ -16,7 +16,7 @@ TEST(ScalingRule, MulDivRoundsHalfAwayFromZero)
         {688, 16, 13, 847},  // 846.77
         {5, 1, 2, 3},        // 2.5
         {-5, 1, 2, -3},
-        {7, 3, 0, 7},        // no ratio: unchanged
+        {7, 3, 0, 7},                   // no ratio: unchanged
         {2000000000, 3, 4, 1500000000}, // the product needs more than 32 bits
     };
     for (const auto& c : cases)
@@ -41,12 +41,10 @@ TEST(ScalingRule, FontFollowsTheResolutionAndBoundsFollowTheTextHeight)
         bool scaled;
         int numerator;
     } cases[] = {
-        {96, -11, false, 1},   // designed resolution: nothing changes
-        {120, -14, true, 16},
-        {144, -17, true, 20},
-        {72, -8, true, 10},
-        {100, -11, false, 1},  // the font rounds back to the designed height
-        {110, -13, false, 1},  // a text height the face cannot report: no scaling
+        {96, -11, false, 1}, // designed resolution: nothing changes
+        {120, -14, true, 16}, {144, -17, true, 20},
+        {72, -8, true, 10},   {100, -11, false, 1}, // the font rounds back to the designed height
+        {110, -13, false, 1},                       // a text height the face cannot report: no scaling
     };
     for (const auto& c : cases) {
         const TFormScaling s = FormScaling(96, c.ppi, -11, 13, TextHeightOf);
@@ -78,10 +76,9 @@ TEST(ScalingRule, SizesFollowFromTheScaledEdges)
         int n, d;
         TBounds out;
     } cases[] = {
-        {{8, 8, 75, 25}, 16, 13, {10, 10, 92, 31}},      // right 83 -> 102, bottom 33 -> 41
-        {{88, 8, 75, 25}, 16, 13, {108, 10, 93, 31}},    // same width, different scaled width
-        {{0, 385, 688, 39}, 16, 13, {0, 474, 847, 48}},
-        {{0, 0, 688, 385}, 10, 13, {0, 0, 529, 296}},
+        {{8, 8, 75, 25}, 16, 13, {10, 10, 92, 31}},   // right 83 -> 102, bottom 33 -> 41
+        {{88, 8, 75, 25}, 16, 13, {108, 10, 93, 31}}, // same width, different scaled width
+        {{0, 385, 688, 39}, 16, 13, {0, 474, 847, 48}}, {{0, 0, 688, 385}, 10, 13, {0, 0, 529, 296}},
         {{3, 4, 5, 6}, 13, 13, {3, 4, 5, 6}},
     };
     for (const auto& c : cases)

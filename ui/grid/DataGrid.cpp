@@ -5,11 +5,11 @@
 #include "core/ExceptionHandOver.h"
 #include "ui/Application.h"
 #include "ui/ColorsAndFonts.h"
+#include "ui/MessageBoxes.h"
 #include "ui/grid/DataGridDelegate.h"
 #include "ui/grid/DataGridLink.h"
 #include "ui/grid/DataGridModel.h"
 #include "ui/grid/DataGridView.h"
-#include "ui/MessageBoxes.h"
 
 #include <QHeaderView>
 
@@ -106,9 +106,10 @@ void TDBGrid::SetProperty(const std::string& name, const TPropValue& value)
     } else if (name == "Options") {
         if (value.kind != TPropValue::Set)
             InvalidPropertyValue(*this, name, "a set of grid options");
-        static const char* const known[] = {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator",
-            "dgColumnResize", "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
-            "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"};
+        static const char* const known[] = {
+            "dgEditing",       "dgAlwaysShowEditor", "dgTitles",     "dgIndicator", "dgColumnResize",
+            "dgColLines",      "dgRowLines",         "dgTabs",       "dgRowSelect", "dgAlwaysShowSelection",
+            "dgConfirmDelete", "dgCancelOnExit",     "dgMultiSelect"};
         auto has = [&](std::string_view o) {
             return std::find(value.items.begin(), value.items.end(), o) != value.items.end();
         };

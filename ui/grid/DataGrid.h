@@ -16,10 +16,10 @@
 // the settings and the record actions the keys call, which the pieces reach through GridRecords.
 #pragma once
 
-#include "ui/WinControl.h"
-#include "ui/grid/GridRecords.h"
 #include "data/components/DataSet.h"
 #include "data/components/DataSource.h"
+#include "ui/WinControl.h"
+#include "ui/grid/GridRecords.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The data grid's cell editor.
 #include "ui/grid/DataGridDelegate.h"
 
-#include "ui/grid/GridRecords.h"
 #include "ui/grid/DataGridView.h"
+#include "ui/grid/GridRecords.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -12,8 +12,7 @@ class DataGridDelegate : public GridView::CellDelegate {
 public:
     explicit DataGridDelegate(DataGridView& view);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -2,8 +2,8 @@
 #include "ui/grid/DataGridModel.h"
 
 #include "core/ExceptionHandOver.h"
-#include "ui/grid/CellText.h"
 #include "data/components/DataSet.h"
+#include "ui/grid/CellText.h"
 #include "ui/grid/GridRecords.h"
 
 #include <algorithm>

@@ -92,7 +92,9 @@ bool DataGridView::HandleRecordKey(QKeyEvent* event)
     void (GridRecords::*action)() = nullptr;
     Qt::KeyboardModifiers needed = Qt::NoModifier;
     switch (event->key()) {
-    case Qt::Key_Insert: action = &GridRecords::InsertRecordAtCurrent; break;
+    case Qt::Key_Insert:
+        action = &GridRecords::InsertRecordAtCurrent;
+        break;
     case Qt::Key_Delete:
         action = &GridRecords::DeleteCurrentRecord;
         needed = Qt::ControlModifier;
@@ -104,9 +106,14 @@ bool DataGridView::HandleRecordKey(QKeyEvent* event)
         action = &GridRecords::AppendRecord;
         break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: action = &GridRecords::PostRecord; break;
-    case Qt::Key_Escape: action = &GridRecords::CancelRecord; break;
-    default: return false;
+    case Qt::Key_Enter:
+        action = &GridRecords::PostRecord;
+        break;
+    case Qt::Key_Escape:
+        action = &GridRecords::CancelRecord;
+        break;
+    default:
+        return false;
     }
     if ((event->modifiers() & ~Qt::KeypadModifier) != needed)
         return false;
