@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace AccessLayout {
+namespace RowLayout {
 
 std::int64_t SignedLe(const unsigned char* p, int bytes)
 {
@@ -278,4 +278,4 @@ bool DateText(double v, std::string& text)
     return true;
 }
 
-} // namespace AccessLayout
+} // namespace RowLayout

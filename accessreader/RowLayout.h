@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace AccessLayout {
+namespace RowLayout {
 
 // A column as the table definition describes it.
 struct Column {
@@ -59,4 +59,4 @@ std::string GuidText(const unsigned char* p);
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS". false outside the years 100 to 9999.
 bool DateText(double v, std::string& text);
 
-} // namespace AccessLayout
+} // namespace RowLayout

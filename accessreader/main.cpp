@@ -185,7 +185,7 @@ public:
         for (unsigned i = 0; i < table->num_cols; ++i) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
             columns_.push_back(col);
-            AccessLayout::Column c;
+            RowLayout::Column c;
             c.type = col->col_type;
             c.fixed = col->is_fixed != 0;
             c.number = static_cast<unsigned>(col->col_num);
@@ -224,7 +224,7 @@ public:
         table_->cur_pg_num = 1;
         while (mdb_read_next_dpg(table_)) {
             std::memcpy(page_.data(), mdb_->pg_buf, pageSize_);
-            const unsigned rows = AccessLayout::U16Le(page_.data() + rowCountAt_);
+            const unsigned rows = RowLayout::U16Le(page_.data() + rowCountAt_);
             if (rowCountAt_ + 2 + 2 * std::size_t(rows) > pageSize_)
                 Damaged("a data page of table " + name_ + " lists more rows than it can hold");
             for (unsigned r = 0; r < rows; ++r) {
@@ -239,10 +239,10 @@ public:
                 for (int hops = 0; flags & kMovedRow; ++hops) {
                     if (length < 4 || hops == 4)
                         Damaged("a moved row of table " + name_ + " cannot be followed");
-                    const std::uint32_t target = AccessLayout::U32Le(row) >> 8;
+                    const std::uint32_t target = RowLayout::U32Le(row) >> 8;
                     const unsigned targetRow = row[0];
                     if (!ReadPage(target, moved_) || moved_[0] != MDB_PAGE_DATA ||
-                        AccessLayout::U32Le(moved_.data() + 4) != table_->entry->table_pg ||
+                        RowLayout::U32Le(moved_.data() + 4) != table_->entry->table_pg ||
                         !RowBounds(moved_.data(), targetRow, start, end, flags))
                         Damaged("a moved row of table " + name_ + " is not where its pointer leads");
                     row = moved_.data() + start;
@@ -282,14 +282,14 @@ private:
     // the first row), after the row offsets.
     bool RowBounds(const unsigned char* page, unsigned row, std::size_t& start, std::size_t& end, unsigned& flags) const
     {
-        const unsigned rows = AccessLayout::U16Le(page + rowCountAt_);
+        const unsigned rows = RowLayout::U16Le(page + rowCountAt_);
         const std::size_t directoryEnd = rowCountAt_ + 2 + 2 * std::size_t(rows);
         if (row >= rows || directoryEnd > pageSize_)
             return false;
-        const unsigned entry = AccessLayout::U16Le(page + rowCountAt_ + 2 + 2 * row);
+        const unsigned entry = RowLayout::U16Le(page + rowCountAt_ + 2 + 2 * row);
         flags = entry & ~kOffsetMask;
         start = entry & kOffsetMask;
-        end = row == 0 ? pageSize_ : AccessLayout::U16Le(page + rowCountAt_ + 2 * row) & kOffsetMask;
+        end = row == 0 ? pageSize_ : RowLayout::U16Le(page + rowCountAt_ + 2 * row) & kOffsetMask;
         return start >= directoryEnd && start < end && end <= pageSize_;
     }
 
@@ -297,14 +297,14 @@ private:
     void Row(const unsigned char* row, std::size_t length)
     {
         std::string why;
-        if (!AccessLayout::CrackRow(jet3_, row, length, table_->num_var_cols > 0, layout_, fields_, why))
+        if (!RowLayout::CrackRow(jet3_, row, length, table_->num_var_cols > 0, layout_, fields_, why))
             Damaged("a row of table " + name_ + " cannot be read: " + why);
         U8(1);
         for (std::size_t i = 0; i < columns_.size(); ++i)
             Value(*columns_[i], fields_[i], row);
     }
 
-    void Value(const MdbColumn& col, const AccessLayout::Field& f, const unsigned char* row)
+    void Value(const MdbColumn& col, const RowLayout::Field& f, const unsigned char* row)
     {
         const int type = col.col_type;
         if (type == MDB_BOOL) { // held in the null mask alone: set is Yes; a row older than the column: No
@@ -331,28 +331,28 @@ private:
         case MDB_INT:
             needs(2);
             U8(AccessStream::kInt64);
-            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 2)), 8);
+            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 2)), 8);
             return;
         case MDB_LONGINT:
             needs(4);
             U8(AccessStream::kInt64);
-            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 4)), 8);
+            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 4)), 8);
             return;
         case kBigInt:
             needs(8);
             U8(AccessStream::kInt64);
-            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 8)), 8);
+            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 8)), 8);
             return;
         case MDB_MONEY:
             needs(8);
             U8(AccessStream::kText);
-            String(AccessLayout::CurrencyText(AccessLayout::SignedLe(p, 8)));
+            String(RowLayout::CurrencyText(RowLayout::SignedLe(p, 8)));
             return;
         case MDB_NUMERIC: {
             needs(17);
             // The library's col_prec holds the definition's scale byte (and col_scale the precision).
             std::string text;
-            if (!AccessLayout::DecimalText(p, static_cast<unsigned>(col.col_prec), text))
+            if (!RowLayout::DecimalText(p, static_cast<unsigned>(col.col_prec), text))
                 Damaged(std::string("column ") + col.name + " of table " + name_ + " has a scale out of range");
             U8(AccessStream::kText);
             String(text);
@@ -372,14 +372,14 @@ private:
         case MDB_DOUBLE:
             needs(8);
             U8(AccessStream::kDouble);
-            Le(static_cast<std::uint64_t>(AccessLayout::SignedLe(p, 8)), 8);
+            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 8)), 8);
             return;
         case MDB_DATETIME: {
             needs(8);
             double v;
             std::memcpy(&v, p, 8);
             std::string text;
-            if (!AccessLayout::DateText(v, text)) {
+            if (!RowLayout::DateText(v, text)) {
                 U8(AccessStream::kNull);
                 return;
             }
@@ -390,7 +390,7 @@ private:
         case MDB_REPID:
             needs(16);
             U8(AccessStream::kText);
-            String(AccessLayout::GuidText(p));
+            String(RowLayout::GuidText(p));
             return;
         case MDB_BINARY:
             U8(AccessStream::kBlob);
@@ -436,17 +436,17 @@ private:
     std::string LongValue(const MdbColumn& col, const unsigned char* field, std::size_t size)
     {
         const std::string where = std::string("a long value of column ") + col.name + " of table " + name_;
-        AccessLayout::LongValue v;
+        RowLayout::LongValue v;
         std::string why;
-        if (!AccessLayout::ParseLongValue(field, size, v, why))
+        if (!RowLayout::ParseLongValue(field, size, v, why))
             Damaged(where + " cannot be read: " + why);
-        if (v.kind == AccessLayout::LongValue::Inline)
+        if (v.kind == RowLayout::LongValue::Inline)
             return std::string(reinterpret_cast<const char*>(field + 12), v.length);
         if (v.length > fileSize_)
             Damaged(where + " declares more bytes than the file holds");
         std::string value;
         std::size_t start = 0, end = 0;
-        if (v.kind == AccessLayout::LongValue::SinglePage) {
+        if (v.kind == RowLayout::LongValue::SinglePage) {
             if (!LongValueRow(v.pageRow, start, end) || end - start < v.length)
                 Damaged(where + " is not where its header says");
             return std::string(reinterpret_cast<const char*>(other_.data() + start), v.length);
@@ -458,7 +458,7 @@ private:
                 Damaged(where + " loops");
             if (!LongValueRow(next, start, end) || end - start < 4)
                 Damaged(where + " is not where its chain says");
-            next = AccessLayout::U32Le(other_.data() + start);
+            next = RowLayout::U32Le(other_.data() + start);
             const std::size_t chunk = end - start - 4;
             if (chunk > v.length - value.size())
                 Damaged(where + " is longer than its header says");
@@ -489,8 +489,8 @@ private:
     std::vector<unsigned char> moved_; // the page a moved row lies on
     std::vector<unsigned char> other_; // a long value's page
     std::vector<MdbColumn*> columns_;
-    std::vector<AccessLayout::Column> layout_;
-    std::vector<AccessLayout::Field> fields_;
+    std::vector<RowLayout::Column> layout_;
+    std::vector<RowLayout::Field> fields_;
 };
 
 MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name)
@@ -581,7 +581,7 @@ int main(int argc, char** argv)
     // reads deleted catalog rows as well, so only fewer rows than counted are damage.
     if (mdb_read_alt_pg(mdb, 2) == mdb->fmt->pg_size) {
         const unsigned char* definition = mdb->alt_pg_buf;
-        const std::uint32_t counted = AccessLayout::U32Le(definition + mdb->fmt->tab_num_rows_offset);
+        const std::uint32_t counted = RowLayout::U32Le(definition + mdb->fmt->tab_num_rows_offset);
         if (counted != 0 && mdb->num_catalog < counted)
             Fail(AccessStream::kDamaged,
                  "its catalog counts " + std::to_string(counted) + " objects, of which " +

@@ -174,7 +174,7 @@ MdbRows Expected(const AccessTable& t)
     for (const auto& r : t.rows) {
         std::vector<std::string> row;
         row.push_back(std::to_string(std::get<std::int64_t>(r[0])));
-        row.push_back(Money(AccessLayout::CurrencyText(std::get<AccessCurrency>(r[1]).tenThousandths)));
+        row.push_back(Money(RowLayout::CurrencyText(std::get<AccessCurrency>(r[1]).tenThousandths)));
         row.push_back(std::get<std::string>(r[2]));
         row.push_back(std::get<std::string>(r[3]));
         row.push_back(std::holds_alternative<AccessBytes>(r[4])
@@ -209,7 +209,7 @@ Outcome ReadItems(const fs::path& file)
 
 } // namespace
 
-TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportReadsIt)
+TEST(RowLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportReadsIt)
 {
     HelperScope helper;
     const AccessTable table = Sample();
@@ -304,7 +304,7 @@ TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportRe
     }
 }
 
-TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithinSeconds)
+TEST(RowLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithinSeconds)
 {
     HelperScope helper;
     const AccessTable table = Sample();
@@ -397,9 +397,9 @@ TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithin
     }
 }
 
-TEST(AccessLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
+TEST(RowLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
 {
-    using namespace AccessLayout;
+    using namespace RowLayout;
     struct DecimalCase {
         std::vector<unsigned char> bytes; // sign, then four words, the most significant first
         unsigned scale;
@@ -462,11 +462,11 @@ TEST(AccessLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
     EXPECT_EQ(CurrencyText(std::numeric_limits<std::int64_t>::min()), "-922337203685477.5808");
 }
 
-TEST(AccessLayout, ARowIsTakenApartOnlyWithinItsBytes)
+TEST(RowLayout, ARowIsTakenApartOnlyWithinItsBytes)
 {
-    using AccessLayout::Column;
-    using AccessLayout::CrackRow;
-    using RowField = AccessLayout::Field;
+    using RowLayout::Column;
+    using RowLayout::CrackRow;
+    using RowField = RowLayout::Field;
     // Jet 4: Id (fixed, 4 bytes), Name (variable 0), Extra (variable 1, added later).
     const std::vector<Column> columns = {{4, true, 0, 0, 0, 4}, {10, false, 1, 0, 0, 0}, {10, false, 2, 1, 0, 0}};
     // 2 columns; Id = 7; Name = "ab"; eod; offsets; 1 variable column; mask 0b11.
@@ -508,7 +508,7 @@ TEST(AccessLayout, ARowIsTakenApartOnlyWithinItsBytes)
 
 // The limits the helper runs under follow the file: a reader that hangs or spins over a small file
 // is stopped within 5 s with the message naming the file, without any limit set by the test.
-TEST(AccessLayout, AReaderStuckOnASmallFileIsStoppedWithinFiveSeconds)
+TEST(RowLayout, AReaderStuckOnASmallFileIsStoppedWithinFiveSeconds)
 {
     TempDir dir;
     const fs::path file = dir / "db1.mdb";
@@ -557,7 +557,7 @@ std::string Ours(const Variant& v)
 // What the reader should give for a value the writer was given.
 std::string Want(const AccessValue& value, AccessType type)
 {
-    using namespace AccessLayout;
+    using namespace RowLayout;
     char buffer[64];
     if (std::holds_alternative<std::monostate>(value))
         return "NULL";
@@ -613,7 +613,7 @@ std::string Want(const AccessValue& value, AccessType type)
 // helper: each value as the writer was given it, moved rows at their place, deleted rows skipped,
 // rows older than the added column NULL there, the dropped column's values not shown; a row over
 // 256 bytes (Jet 3's jump table).
-TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
+TEST(RowLayout, EveryFormatTypeAndLayoutReadsAsWritten)
 {
     HelperScope helper;
     using std::string_literals::operator""s;
@@ -767,7 +767,7 @@ TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
 
 // A memo longer than the largest value the program reads is that message when the table is copied,
 // naming the column and the row: never cut, never left out.
-TEST(AccessLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
+TEST(RowLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
 {
     HelperScope helper;
     TempDir dir;
