@@ -10,6 +10,7 @@
 // text and memo are UTF-8, OLE and binary are blobs, and NULL stays NULL.
 #include "accessreader/RowLayout.h"
 #include "accessreader/Sandbox.h"
+#include "core/LittleEndian.h"
 #include "data/access/AccessStream.h"
 
 #include <glib.h> // before mdbtools.h, which uses glib's types without including them in C++
@@ -77,8 +78,7 @@ void U8(std::uint8_t v)
 }
 void Le(std::uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    LittleEndian::Append(out, v, bytes);
 }
 void Bytes(const void* p, std::size_t n)
 {
@@ -224,7 +224,7 @@ public:
         table_->cur_pg_num = 1;
         while (mdb_read_next_dpg(table_)) {
             std::memcpy(page_.data(), mdb_->pg_buf, pageSize_);
-            const unsigned rows = RowLayout::U16Le(page_.data() + rowCountAt_);
+            const unsigned rows = LittleEndian::Get16(page_.data() + rowCountAt_);
             if (rowCountAt_ + 2 + 2 * std::size_t(rows) > pageSize_)
                 Damaged("a data page of table " + name_ + " lists more rows than it can hold");
             for (unsigned r = 0; r < rows; ++r) {
@@ -239,10 +239,10 @@ public:
                 for (int hops = 0; flags & kMovedRow; ++hops) {
                     if (length < 4 || hops == 4)
                         Damaged("a moved row of table " + name_ + " cannot be followed");
-                    const std::uint32_t target = RowLayout::U32Le(row) >> 8;
+                    const std::uint32_t target = LittleEndian::Get32(row) >> 8;
                     const unsigned targetRow = row[0];
                     if (!ReadPage(target, moved_) || moved_[0] != MDB_PAGE_DATA ||
-                        RowLayout::U32Le(moved_.data() + 4) != table_->entry->table_pg ||
+                        LittleEndian::Get32(moved_.data() + 4) != table_->entry->table_pg ||
                         !RowBounds(moved_.data(), targetRow, start, end, flags))
                         Damaged("a moved row of table " + name_ + " is not where its pointer leads");
                     row = moved_.data() + start;
@@ -282,14 +282,14 @@ private:
     // the first row), after the row offsets.
     bool RowBounds(const unsigned char* page, unsigned row, std::size_t& start, std::size_t& end, unsigned& flags) const
     {
-        const unsigned rows = RowLayout::U16Le(page + rowCountAt_);
+        const unsigned rows = LittleEndian::Get16(page + rowCountAt_);
         const std::size_t directoryEnd = rowCountAt_ + 2 + 2 * std::size_t(rows);
         if (row >= rows || directoryEnd > pageSize_)
             return false;
-        const unsigned entry = RowLayout::U16Le(page + rowCountAt_ + 2 + 2 * row);
+        const unsigned entry = LittleEndian::Get16(page + rowCountAt_ + 2 + 2 * row);
         flags = entry & ~kOffsetMask;
         start = entry & kOffsetMask;
-        end = row == 0 ? pageSize_ : RowLayout::U16Le(page + rowCountAt_ + 2 * row) & kOffsetMask;
+        end = row == 0 ? pageSize_ : LittleEndian::Get16(page + rowCountAt_ + 2 * row) & kOffsetMask;
         return start >= directoryEnd && start < end && end <= pageSize_;
     }
 
@@ -331,22 +331,22 @@ private:
         case MDB_INT:
             needs(2);
             U8(AccessStream::kInt64);
-            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 2)), 8);
+            Le(static_cast<std::uint64_t>(LittleEndian::GetSigned(p, 2)), 8);
             return;
         case MDB_LONGINT:
             needs(4);
             U8(AccessStream::kInt64);
-            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 4)), 8);
+            Le(static_cast<std::uint64_t>(LittleEndian::GetSigned(p, 4)), 8);
             return;
         case kBigInt:
             needs(8);
             U8(AccessStream::kInt64);
-            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 8)), 8);
+            Le(static_cast<std::uint64_t>(LittleEndian::GetSigned(p, 8)), 8);
             return;
         case MDB_MONEY:
             needs(8);
             U8(AccessStream::kText);
-            String(RowLayout::CurrencyText(RowLayout::SignedLe(p, 8)));
+            String(RowLayout::CurrencyText(LittleEndian::GetSigned(p, 8)));
             return;
         case MDB_NUMERIC: {
             needs(17);
@@ -372,7 +372,7 @@ private:
         case MDB_DOUBLE:
             needs(8);
             U8(AccessStream::kDouble);
-            Le(static_cast<std::uint64_t>(RowLayout::SignedLe(p, 8)), 8);
+            Le(static_cast<std::uint64_t>(LittleEndian::GetSigned(p, 8)), 8);
             return;
         case MDB_DATETIME: {
             needs(8);
@@ -458,7 +458,7 @@ private:
                 Damaged(where + " loops");
             if (!LongValueRow(next, start, end) || end - start < 4)
                 Damaged(where + " is not where its chain says");
-            next = RowLayout::U32Le(other_.data() + start);
+            next = LittleEndian::Get32(other_.data() + start);
             const std::size_t chunk = end - start - 4;
             if (chunk > v.length - value.size())
                 Damaged(where + " is longer than its header says");
@@ -581,7 +581,7 @@ int main(int argc, char** argv)
     // reads deleted catalog rows as well, so only fewer rows than counted are damage.
     if (mdb_read_alt_pg(mdb, 2) == mdb->fmt->pg_size) {
         const unsigned char* definition = mdb->alt_pg_buf;
-        const std::uint32_t counted = RowLayout::U32Le(definition + mdb->fmt->tab_num_rows_offset);
+        const std::uint32_t counted = LittleEndian::Get32(definition + mdb->fmt->tab_num_rows_offset);
         if (counted != 0 && mdb->num_catalog < counted)
             Fail(AccessStream::kDamaged,
                  "its catalog counts " + std::to_string(counted) + " objects, of which " +

@@ -4,6 +4,7 @@
 // them; damaged copies end as the undamaged rows or as the "damaged" message, within seconds, never
 // with rows missing; and the reader's own decoding of decimals, dates and replication ids.
 #include "accessreader/RowLayout.h"
+#include "core/LittleEndian.h"
 #include "data/access/AccessCopy.h"
 #include "data/access/AccessReader.h"
 #include "tests/support/DataTestSupport.h"
@@ -26,24 +27,10 @@ public:
     ~HelperScope() { SetAccessReaderProgramForTests({}); }
 };
 
-unsigned Get16(const std::string& b, std::size_t at)
-{
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-std::uint32_t Get32(const std::string& b, std::size_t at)
-{
-    return Get16(b, at) | std::uint32_t(Get16(b, at + 2)) << 16;
-}
-void Put16(std::string& b, std::size_t at, unsigned v)
-{
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& b, std::size_t at, std::uint32_t v)
-{
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
+using LittleEndian::Get16;
+using LittleEndian::Get32;
+using LittleEndian::Put16;
+using LittleEndian::Put32;
 
 // Jet 4 data pages: the row count at 12, the rows' offsets after it.
 constexpr std::size_t kRows = 12;
