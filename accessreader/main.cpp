@@ -1,5 +1,5 @@
 // gridloader-access-reader: reads a Microsoft Access file with mdbtools' library and writes one
-// table's columns and rows to standard output in the stream that data/access/AccessStream.h describes, or,
+// table's columns and rows to standard output in the stream that data/access/AnswerFormat.h describes, or,
 // when the file has no such table, the names of the tables it has. The program runs it as a
 // guarded child process, since the library is not safe on damaged files.
 //
@@ -11,7 +11,7 @@
 #include "accessreader/RowLayout.h"
 #include "accessreader/Sandbox.h"
 #include "core/LittleEndian.h"
-#include "data/access/AccessStream.h"
+#include "data/access/AnswerFormat.h"
 
 #include <glib.h> // before mdbtools.h, which uses glib's types without including them in C++
 
