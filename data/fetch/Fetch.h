@@ -10,9 +10,9 @@
 #pragma once
 
 #include "core/MainThreadQueue.h"
+#include "data/DataError.h"
 #include "data/engine/Database.h"
 #include "data/engine/Statement.h"
-#include "data/fetch/FetchError.h"
 #include "data/store/ColumnStore.h"
 
 #include <atomic>
@@ -31,7 +31,7 @@ public:
     // What the fetch tells its dataset, on the user-interface thread.
     struct Handlers {
         std::function<void(Fetch&, std::int64_t count)> progress;
-        std::function<void(Fetch&, const Error* error)> complete;
+        std::function<void(Fetch&, const DataError* error)> complete; // null: all rows are in
     };
 
     // The store takes no more than the memory cap's share in force now (StoreBytes, MemoryCap.h).
@@ -65,11 +65,11 @@ private:
     // The worker: steps the rows in, then closes its connection and tells how the fetch ended.
     void Run();
     // Steps the statement into the store until its end, a close or a failure; the failure's error.
-    std::optional<Error> StepRows();
+    std::optional<DataError> StepRows();
     // Puts the row the statement stands on into the store; ValueTooLarge for a value over largest.
     void StoreRow(sqlite3_stmt* stmt, std::size_t largest);
     // The error of a step that failed with rc.
-    Error StepError(int rc) const;
+    DataError StepError(int rc) const;
     void PostProgress();
     void PostComplete();
     void DeliverProgress();
@@ -93,6 +93,6 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> done_{false};
     std::atomic<bool> progressQueued_{false};
-    std::optional<Error> error_; // written by the worker before it posts the completion
-    bool closed_ = false;        // user-interface thread only
+    std::optional<DataError> error_; // written by the worker before it posts the completion
+    bool closed_ = false;            // user-interface thread only
 };

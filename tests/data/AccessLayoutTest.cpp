@@ -4,6 +4,7 @@
 // them; damaged copies end as the undamaged rows or as the "damaged" message, within seconds, never
 // with rows missing; and the reader's own decoding of decimals, dates and replication ids.
 #include "accessreader/RowLayout.h"
+#include "data/DataError.h"
 #include "data/access/AccessCopy.h"
 #include "data/access/AccessReader.h"
 #include "tests/support/DataTestSupport.h"
@@ -200,8 +201,8 @@ Outcome ReadItems(const fs::path& file)
     try {
         o.rows = AccessReader(file.string()).ReadTable("Items");
         o.read = true;
-    } catch (const EOleException& e) {
-        o.message = e.Message();
+    } catch (const DataError& e) {
+        o.message = e.what();
     }
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return o;

@@ -37,6 +37,6 @@ void RunSql(const fs::path& path, const std::string& sql);
 std::string FileBytes(const fs::path& path);
 std::uint64_t Checksum(const std::string& bytes);
 
-// The message of the Exception (EOleException, EReadError, ...) that fn throws; fails the test and
-// returns "" when it throws nothing.
+// The message of the Exception (EOleException, EReadError, ...) or the data layer's DataError that
+// fn throws; fails the test and returns "" when it throws nothing.
 std::string MessageOf(const std::function<void()>& fn);
