@@ -3,6 +3,7 @@
 #include "app/RunTime.h"
 
 #include "app/ComInitialization.h"
+#include "app/ComponentClasses.h"
 #include "app/CommandLine.h"
 #include "app/FatalError.h"
 #include "data/components/ADOConnection.h"
@@ -117,6 +118,7 @@ RunTime::RunTime(int argc, char** argv)
     qt_ = MakeGuiApplication(qtArgc_, qtArgv_.data());
     new TApplication(ExecutableFileName()); // becomes Application
     RegisterComInitialization();
+    RegisterStandardComponents();
 }
 
 RunTime::~RunTime()

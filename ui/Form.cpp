@@ -211,7 +211,8 @@ void TForm::ReadDefinition(const char* resource)
 
 void TForm::ReadDefinitionText(std::string_view text)
 {
-    ReadComponents(*this, ParseDefinition(text));
+    ReadComponents(*this, ParseDefinition(text),
+                   [this](const std::string& name, TComponent* component) { BindPublishedField(name, component); });
 }
 
 void TForm::Loaded()

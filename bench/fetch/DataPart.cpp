@@ -7,7 +7,7 @@
 #include "data/engine/MemoryCap.h"
 #include "data/engine/Statement.h"
 #include "data/fetch/Fetch.h"
-#include "tests/support/ProgramTexts.h"
+#include "tools/ProgramTexts.h"
 
 #include <sqlite3.h>
 

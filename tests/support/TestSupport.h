@@ -3,7 +3,7 @@
 // exception, and the program's own texts.
 #pragma once
 
-#include "tests/support/ProgramTexts.h"
+#include "tools/ProgramTexts.h"
 
 #include <cstdint>
 #include <filesystem>
