@@ -15,7 +15,7 @@
 // of running workers lets the program's end wait a bounded time for them.
 #include "data/fetch/Fetch.h"
 
-#include "core/Errors.h"
+#include "core/Rules.h"
 #include "data/LayerMessage.h"
 #include "data/engine/MemoryCap.h"
 #include "data/engine/ValueBytes.h"
@@ -112,6 +112,7 @@ Fetch::~Fetch() = default;
 
 void Fetch::Start(Handlers handlers)
 {
+    GL_RULE(OnUserInterfaceThread(), "a fetch is started on the user-interface thread");
     handlers_ = std::move(handlers);
     Workers& w = RunningWorkers();
     {
@@ -150,6 +151,7 @@ void Fetch::Wait()
 
 void Fetch::Close()
 {
+    GL_RULE(OnUserInterfaceThread(), "a fetch is closed on the user-interface thread");
     closed_ = true;
     {
         std::lock_guard lock(postMutex_);
@@ -292,6 +294,7 @@ void Fetch::PostProgress()
 
 void Fetch::DeliverProgress()
 {
+    GL_RULE(OnUserInterfaceThread(), "a fetch's notifications run on the user-interface thread");
     progressQueued_.exchange(false);
     if (closed_)
         return;
@@ -305,6 +308,7 @@ void Fetch::PostComplete()
         return;
     try {
         queue_.PostNotification([weak = self_] {
+            GL_RULE(OnUserInterfaceThread(), "a fetch's notifications run on the user-interface thread");
             auto self = weak.lock();
             if (!self || self->closed_)
                 return;
