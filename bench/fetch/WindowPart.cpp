@@ -329,3 +329,37 @@ int WindowPart(const std::string& folder, char* argv0, bool timeCount)
     PrintFigures(w, pauseMs);
     return 0;
 }
+
+int ClosePart(const std::string& folder, char* argv0)
+{
+    if (::chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "fetch: cannot enter %s\n", folder.c_str());
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char* argv[] = {argv0, nullptr};
+    bool building = false;
+    const int code = RunTime(1, argv).Run([&] {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        QTimer::singleShot(200, [&] {
+            try {
+                Form1->ADOQuery1->SetExecuteOptions(TExecuteOptions{eoAsyncFetchNonBlocking});
+                Form1->ADOQuery1->Open();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "fetch: close part: the open failed: %s\n", e.what());
+                Application->Terminate();
+                return;
+            }
+            QTimer::singleShot(500, [&] {
+                building = Form1->ADOQuery1->Fetching() && Form1->ADOQuery1->RecordCount() == 0;
+                const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
+                std::printf("building=%d\nclose_at_ns=%lld\n", building ? 1 : 0, static_cast<long long>(at.count()));
+                std::fflush(stdout);
+                Form1->Close();
+            });
+        });
+        Application->Run();
+    });
+    return code;
+}
