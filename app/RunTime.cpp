@@ -3,8 +3,8 @@
 #include "app/RunTime.h"
 
 #include "app/ComInitialization.h"
-#include "app/ComponentClasses.h"
 #include "app/CommandLine.h"
+#include "app/ComponentClasses.h"
 #include "app/FatalError.h"
 #include "data/components/ADOConnection.h"
 #include "data/engine/MemoryCap.h"
