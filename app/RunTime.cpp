@@ -4,6 +4,7 @@
 
 #include "app/ComInitialization.h"
 #include "app/CommandLine.h"
+#include "app/ComponentClasses.h"
 #include "app/FatalError.h"
 #include "data/components/ADOConnection.h"
 #include "data/engine/MemoryCap.h"
@@ -117,6 +118,7 @@ RunTime::RunTime(int argc, char** argv)
     qt_ = MakeGuiApplication(qtArgc_, qtArgv_.data());
     new TApplication(ExecutableFileName()); // becomes Application
     RegisterComInitialization();
+    RegisterStandardComponents();
 }
 
 RunTime::~RunTime()

@@ -54,7 +54,6 @@ public:
     }
 
 private:
-    friend class TComponentAccess;
     void RemoveComponent(TComponent* c);
     std::string name_;
     TComponent* owner_;

@@ -1,5 +1,5 @@
-// The kinds of component a window definition may name, by class name. The user interface
-// registers its controls and the data components (RegisterStandardComponents); tests may add
+// The kinds of component a window definition may name, by class name. The run time
+// registers the controls and the data components (app/ComponentClasses.h); tests may add
 // their own kinds.
 #pragma once
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 namespace {
-TExceptionHandler applicationHandler;
+ExceptionHandler applicationHandler;
 }
 
-void SetApplicationHandleException(TExceptionHandler handler)
+void SetApplicationHandleException(ExceptionHandler handler)
 {
     applicationHandler = std::move(handler);
 }

@@ -7,8 +7,8 @@
 #include <exception>
 #include <functional>
 
-using TExceptionHandler = std::function<void(std::exception_ptr)>;
-void SetApplicationHandleException(TExceptionHandler handler);
+using ExceptionHandler = std::function<void(std::exception_ptr)>;
+void SetApplicationHandleException(ExceptionHandler handler);
 void ApplicationHandleException(std::exception_ptr error);
 
 // Runs fn; an exception that escapes it goes to the application object. True when fn returned.

@@ -1,7 +1,7 @@
 // The wording of the data-access layer's failures.
 #include "data/LayerMessage.h"
 
-#include "core/Errors.h"
+#include "data/DataError.h"
 
 #include <cstdio>
 
@@ -29,5 +29,5 @@ std::string QuotedPath(const std::string& path)
 
 void ThrowLayerError(const std::string& message)
 {
-    throw EOleException(LayerMessage(message));
+    throw DataError(LayerMessage(message));
 }

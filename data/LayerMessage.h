@@ -1,5 +1,5 @@
 // How the data-access layer words a failure: a message without trailing blanks, line breaks or
-// full stops, a file named in quotes, and the EOleException that carries such a message.
+// full stops, a file named in quotes, and the DataError that carries such a message.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,5 @@ std::string LayerMessage(std::string text);
 std::string Megabytes(std::uint64_t bytes);
 // A file as the layer's messages name it: 'path'.
 std::string QuotedPath(const std::string& path);
-// Throws EOleException with LayerMessage(message).
+// Throws DataError with LayerMessage(message).
 [[noreturn]] void ThrowLayerError(const std::string& message);

@@ -33,83 +33,94 @@ template <typename T> bool ParseNumber(const char* text, T& out)
     return ec == std::errc() && ptr == end && ptr != text;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Ends the process with the usage error's status: one line, and the usage when withUsage.
+[[noreturn]] void UsageError(const std::string& line, bool withUsage = false)
 {
-    SampleDbOptions o;
+    std::fprintf(stderr, "make-sample-db: %s\n%s", line.c_str(), withUsage ? kUsage : "");
+    std::exit(2);
+}
+
+template <typename T> void ReadNumber(const std::string& option, const char* text, T& out)
+{
+    if (!ParseNumber(text, out))
+        UsageError(option + " needs a whole number, not \"" + text + "\"");
+}
+
+AccessVersion ReadAccessVersion(const std::string& v)
+{
+    const std::pair<const char*, AccessVersion> versions[] = {{"97", AccessVersion::Access97},
+                                                              {"2000", AccessVersion::Access2000},
+                                                              {"2007", AccessVersion::Access2007},
+                                                              {"2010", AccessVersion::Access2010},
+                                                              {"2016", AccessVersion::Access2016}};
+    const auto* found =
+        std::find_if(std::begin(versions), std::end(versions), [&](const auto& e) { return v == e.first; });
+    if (found == std::end(versions))
+        UsageError("--access-version is 97, 2000, 2007, 2010 or 2016, not \"" + v + "\"");
+    return found->second;
+}
+
+SampleDbFormat ReadFormat(const std::string& v)
+{
+    if (v == "sqlite")
+        return SampleDbFormat::SQLite;
+    if (v == "access")
+        return SampleDbFormat::Access;
+    UsageError("--format is sqlite or access, not \"" + v + "\"");
+}
+
+// What the command line asks for, and the Access version's name for the closing line.
+struct Request {
+    SampleDbOptions options;
     std::string versionName = "Access 2000";
+};
+
+// Reads the command line; --help and a usage error end the process here.
+Request ReadCommandLine(int argc, char** argv)
+{
+    Request r;
+    SampleDbOptions& o = r.options;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        const std::string a = argv[i];
         auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "make-sample-db: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
-            }
+            if (i + 1 >= argc)
+                UsageError(a + " needs a value", true);
             return argv[++i];
         };
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
-            return 0;
+            std::exit(0);
         } else if (a == "-n") {
-            const char* v = value();
-            if (!ParseNumber(v, o.rows)) {
-                std::fprintf(stderr, "make-sample-db: -n needs a whole number, not \"%s\"\n", v);
-                return 2;
-            }
+            ReadNumber(a, value(), o.rows);
         } else if (a == "--null-employee") {
-            const char* v = value();
-            if (!ParseNumber(v, o.nullEmployees)) {
-                std::fprintf(stderr, "make-sample-db: --null-employee needs a whole number, not \"%s\"\n", v);
-                return 2;
-            }
+            ReadNumber(a, value(), o.nullEmployees);
         } else if (a == "-o") {
             o.path = value();
         } else if (a == "--force") {
             o.force = true;
         } else if (a == "--seed") {
-            const char* v = value();
-            if (!ParseNumber(v, o.seed)) {
-                std::fprintf(stderr, "make-sample-db: --seed needs a whole number, not \"%s\"\n", v);
-                return 2;
-            }
+            ReadNumber(a, value(), o.seed);
         } else if (a == "--extra-columns") {
-            const char* v = value();
-            if (!ParseNumber(v, o.extraColumns)) {
-                std::fprintf(stderr, "make-sample-db: --extra-columns needs a whole number, not \"%s\"\n", v);
-                return 2;
-            }
+            ReadNumber(a, value(), o.extraColumns);
         } else if (a == "--access-version") {
             const std::string v = value();
-            const std::pair<const char*, AccessVersion> versions[] = {{"97", AccessVersion::Access97},
-                                                                      {"2000", AccessVersion::Access2000},
-                                                                      {"2007", AccessVersion::Access2007},
-                                                                      {"2010", AccessVersion::Access2010},
-                                                                      {"2016", AccessVersion::Access2016}};
-            const auto* found =
-                std::find_if(std::begin(versions), std::end(versions), [&](const auto& e) { return v == e.first; });
-            if (found == std::end(versions)) {
-                std::fprintf(stderr, "make-sample-db: --access-version is 97, 2000, 2007, 2010 or 2016, not \"%s\"\n",
-                             v.c_str());
-                return 2;
-            }
-            o.accessVersion = found->second;
-            versionName = "Access " + v;
+            o.accessVersion = ReadAccessVersion(v);
+            r.versionName = "Access " + v;
         } else if (a == "--format") {
-            const std::string v = value();
-            if (v == "sqlite") {
-                o.format = SampleDbFormat::SQLite;
-            } else if (v == "access") {
-                o.format = SampleDbFormat::Access;
-            } else {
-                std::fprintf(stderr, "make-sample-db: --format is sqlite or access, not \"%s\"\n", v.c_str());
-                return 2;
-            }
+            o.format = ReadFormat(value());
         } else {
-            std::fprintf(stderr, "make-sample-db: unknown option \"%s\"\n%s", a.c_str(), kUsage);
-            return 2;
+            UsageError("unknown option \"" + a + "\"", true);
         }
     }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Request r = ReadCommandLine(argc, argv);
+    const SampleDbOptions& o = r.options;
     try {
         MakeSampleDb(o);
     } catch (const SampleDbError& e) {
@@ -117,7 +128,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("wrote %s (%s): %lld rows, %lld with a NULL EmployeeID\n", o.path.c_str(),
-                o.format == SampleDbFormat::Access ? versionName.c_str() : "SQLite", static_cast<long long>(o.rows),
+                o.format == SampleDbFormat::Access ? r.versionName.c_str() : "SQLite", static_cast<long long>(o.rows),
                 static_cast<long long>(o.nullEmployees));
     return 0;
 }

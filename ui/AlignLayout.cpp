@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-std::vector<TBounds> AlignBounds(int clientWidth, int clientHeight, const std::vector<TAlignItem>& items)
+std::vector<Bounds> AlignBounds(int clientWidth, int clientHeight, const std::vector<AlignItem>& items)
 {
-    std::vector<TBounds> result;
+    std::vector<Bounds> result;
     result.reserve(items.size());
-    for (const TAlignItem& item : items)
+    for (const AlignItem& item : items)
         result.push_back(item.bounds);
 
     int left = 0, top = 0, right = clientWidth, bottom = clientHeight;
@@ -16,8 +16,8 @@ std::vector<TBounds> AlignBounds(int clientWidth, int clientHeight, const std::v
     // tie, the one defined first.
     auto nearerToEdge = [&](TAlign align) {
         return [&, align](std::size_t a, std::size_t b) {
-            const TBounds& x = items[a].bounds;
-            const TBounds& y = items[b].bounds;
+            const Bounds& x = items[a].bounds;
+            const Bounds& y = items[b].bounds;
             switch (align) {
             case alTop:
                 return x.top < y.top;
@@ -40,7 +40,7 @@ std::vector<TBounds> AlignBounds(int clientWidth, int clientHeight, const std::v
                 order.push_back(i);
         std::stable_sort(order.begin(), order.end(), nearerToEdge(align));
         for (std::size_t i : order) {
-            TBounds& b = result[i];
+            Bounds& b = result[i];
             switch (align) {
             case alTop:
                 b = {left, top, std::max(0, right - left), b.height};

@@ -8,17 +8,17 @@
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-struct TBounds {
+struct Bounds {
     int left = 0, top = 0, width = 0, height = 0;
-    friend bool operator==(const TBounds&, const TBounds&) = default;
+    friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
-struct TAlignItem {
+struct AlignItem {
     TAlign align;
-    TBounds bounds;
+    Bounds bounds;
 };
 
 // The new bounds of every item, in the items' order. Unaligned items keep their bounds; aligned
 // ones keep their own height (top, bottom) or width (left, right) even where the area is too small
 // for them, so that later ones may overlap earlier ones.
-std::vector<TBounds> AlignBounds(int clientWidth, int clientHeight, const std::vector<TAlignItem>& items);
+std::vector<Bounds> AlignBounds(int clientWidth, int clientHeight, const std::vector<AlignItem>& items);

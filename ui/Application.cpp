@@ -22,6 +22,7 @@ TApplication::TApplication(const std::string& exeFileName)
 {
     SetName("Application");
     Application = this;
+    SetApplicationCaption(title_);
 
     // The classic look: Qt's own Windows style, in its colours.
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
@@ -47,8 +48,10 @@ TApplication::~TApplication()
     if (MainThreadQueue() == queue_.get())
         SetMainThreadQueue(nullptr);
     queue_.reset();
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+        SetApplicationCaption("");
+    }
 }
 
 void TApplication::Initialize()

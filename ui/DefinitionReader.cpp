@@ -3,8 +3,6 @@
 
 #include "core/ComponentRegistry.h"
 #include "core/Errors.h"
-#include "ui/ComponentClasses.h"
-#include "ui/Form.h"
 #include "ui/WinControl.h"
 
 #include <map>
@@ -13,7 +11,7 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(TForm& root) : root_(root) {}
+    Reader(TWinControl& root, const BindField& bindField) : root_(root), bindField_(bindField) {}
 
     void Read(const TDefinitionNode& tree)
     {
@@ -54,7 +52,7 @@ private:
             control->SetParent(parent);
         }
         TComponent::TraceEvent("create", node.name);
-        root_.BindPublishedField(node.name, c);
+        bindField_(node.name, c);
         readOrder_.push_back(c);
 
         ApplyProperties(*c, node);
@@ -79,16 +77,15 @@ private:
         }
     }
 
-    TForm& root_;
+    TWinControl& root_;
+    const BindField& bindField_;
     std::vector<TComponent*> readOrder_;
     std::vector<TComponent*> loadedOrder_; // the root's components, each after those inside it
 };
 
 } // namespace
 
-void ReadComponents(TForm& root, const TDefinitionNode& tree)
+void ReadComponents(TWinControl& root, const TDefinitionNode& tree, const BindField& bindField)
 {
-    static const bool registered = (RegisterStandardComponents(), true);
-    (void)registered;
-    Reader(root).Read(tree);
+    Reader(root, bindField).Read(tree);
 }

@@ -6,8 +6,16 @@
 
 #include "core/DefinitionParser.h"
 
-class TForm;
+#include <functional>
+#include <string>
 
-// Builds the tree into the form; the root's class must be the form's. Components created before a
-// failure stay owned by the form, which destroys them.
-void ReadComponents(TForm& root, const TDefinitionNode& tree);
+class TComponent;
+class TWinControl;
+
+// The form's published field named name now refers to the component read under that name.
+using BindField = std::function<void(const std::string& name, TComponent* component)>;
+
+// Builds the tree into root, the form; the root's class must be the form's. Components created
+// before a failure stay owned by the form, which destroys them. The component kinds it names must
+// be registered (ComponentRegistry.h).
+void ReadComponents(TWinControl& root, const TDefinitionNode& tree, const BindField& bindField);

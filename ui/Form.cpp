@@ -211,7 +211,8 @@ void TForm::ReadDefinition(const char* resource)
 
 void TForm::ReadDefinitionText(std::string_view text)
 {
-    ReadComponents(*this, ParseDefinition(text));
+    ReadComponents(*this, ParseDefinition(text),
+                   [this](const std::string& name, TComponent* component) { BindPublishedField(name, component); });
 }
 
 void TForm::Loaded()
@@ -237,7 +238,7 @@ void TForm::ScaleForScreen()
         return QFontMetrics(f).height();
     };
     const int base = measured(designFontHeight);
-    const TFormScaling s =
+    const ScalingRule s =
         FormScaling(pixelsPerInch_, ScreenPixelsPerInch(), designFontHeight, textHeight_,
                     [&](int fontHeight) { return base > 0 ? MulDiv(textHeight_, measured(fontHeight), base) : 0; });
     if (s.fontHeight != designFontHeight) {
@@ -251,7 +252,7 @@ void TForm::ScaleForScreen()
     const int height = MulDiv(ClientHeight(), s.numerator, s.denominator);
     std::function<void(TWinControl&)> scaleInside = [&](TWinControl& parent) {
         for (TControl* c : parent.Controls()) {
-            const TBounds b = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, s.numerator, s.denominator);
+            const Bounds b = ScaleBounds({c->Left(), c->Top(), c->Width(), c->Height()}, s.numerator, s.denominator);
             c->SetBounds(b.left, b.top, b.width, b.height);
             if (auto* inner = dynamic_cast<TWinControl*>(c))
                 scaleInside(*inner);

@@ -15,10 +15,10 @@ int MulDiv(int a, int numerator, int denominator)
     return static_cast<int>(negative ? -q : q);
 }
 
-TFormScaling FormScaling(int designPpi, int screenPpi, int designFontHeight, int designTextHeight,
-                         const std::function<int(int fontHeight)>& textHeightOf)
+ScalingRule FormScaling(int designPpi, int screenPpi, int designFontHeight, int designTextHeight,
+                        const std::function<int(int fontHeight)>& textHeightOf)
 {
-    TFormScaling s;
+    ScalingRule s;
     s.fontHeight = designFontHeight;
     if (designPpi <= 0 || screenPpi <= 0 || screenPpi == designPpi)
         return s;
@@ -34,7 +34,7 @@ TFormScaling FormScaling(int designPpi, int screenPpi, int designFontHeight, int
     return s;
 }
 
-TBounds ScaleBounds(const TBounds& b, int numerator, int denominator)
+Bounds ScaleBounds(const Bounds& b, int numerator, int denominator)
 {
     const int left = MulDiv(b.left, numerator, denominator);
     const int top = MulDiv(b.top, numerator, denominator);

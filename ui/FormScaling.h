@@ -10,7 +10,7 @@
 // a × numerator / denominator, rounded half away from zero.
 int MulDiv(int a, int numerator, int denominator);
 
-struct TFormScaling {
+struct ScalingRule {
     int fontHeight = 0; // the font height to use (negative: characters' height in pixels)
     bool scaleBounds = false;
     int numerator = 1;   // the new text height
@@ -20,9 +20,9 @@ struct TFormScaling {
 // designPpi / designFontHeight / designTextHeight: what the definition stores (PixelsPerInch,
 // Font.Height, TextHeight). textHeightOf(fontHeight) measures the text height of the window font
 // at that height. At the designed resolution nothing changes.
-TFormScaling FormScaling(int designPpi, int screenPpi, int designFontHeight, int designTextHeight,
-                         const std::function<int(int fontHeight)>& textHeightOf);
+ScalingRule FormScaling(int designPpi, int screenPpi, int designFontHeight, int designTextHeight,
+                        const std::function<int(int fontHeight)>& textHeightOf);
 
 // A control's bounds scaled: left and top are scaled, and so are the right and bottom edges; the
 // size is what lies between the scaled edges.
-TBounds ScaleBounds(const TBounds& b, int numerator, int denominator);
+Bounds ScaleBounds(const Bounds& b, int numerator, int denominator);

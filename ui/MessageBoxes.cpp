@@ -1,10 +1,21 @@
 // The message boxes.
 #include "ui/MessageBoxes.h"
 
-#include "ui/Application.h"
-
 #include <QGuiApplication>
 #include <QScreen>
+
+namespace {
+QString& ApplicationCaption()
+{
+    static QString caption;
+    return caption;
+}
+} // namespace
+
+void SetApplicationCaption(const std::string& title)
+{
+    ApplicationCaption() = QString::fromStdString(title);
+}
 
 QMessageBox::StandardButton ShowMessageBox(const MessageBoxSettings& what)
 {
@@ -30,9 +41,20 @@ void ShowMessage(const std::string& Msg)
 {
     // The one button is both the default and the cancel button: Enter, Esc and the close control
     // all close the box.
-    ShowMessageBox({.caption = QString::fromStdString(Application ? Application->Title() : std::string()),
+    ShowMessageBox({.caption = ApplicationCaption(),
                     .text = QString::fromStdString(Msg),
                     .defaultButton = QMessageBox::Ok,
                     .escapeButton = QMessageBox::Ok,
                     .centred = true});
+}
+
+bool AskYesNo(const QString& question, QWidget* owner)
+{
+    return ShowMessageBox({.caption = ApplicationCaption(),
+                           .text = question,
+                           .icon = QMessageBox::Question,
+                           .buttons = QMessageBox::Yes | QMessageBox::No,
+                           .defaultButton = QMessageBox::Yes,
+                           .escapeButton = QMessageBox::No,
+                           .owner = owner}) == QMessageBox::Yes;
 }

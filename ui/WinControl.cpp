@@ -16,17 +16,17 @@ void TWinControl::RemoveControl(TControl* control)
 
 void TWinControl::AlignControls()
 {
-    std::vector<TAlignItem> items;
+    std::vector<AlignItem> items;
     items.reserve(controls_.size());
     for (TControl* c : controls_)
         items.push_back({c->Align(), {c->Left(), c->Top(), c->Width(), c->Height()}});
-    const std::vector<TBounds> bounds = AlignBounds(ClientWidth(), ClientHeight(), items);
+    const std::vector<Bounds> bounds = AlignBounds(ClientWidth(), ClientHeight(), items);
     // Copy first: a control being placed may lay out its own controls, never ours.
     const std::vector<TControl*> controls = controls_;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (controls[i]->Align() == alNone)
             continue;
-        const TBounds& b = bounds[i];
+        const Bounds& b = bounds[i];
         const bool resized = b.width != controls[i]->Width() || b.height != controls[i]->Height();
         controls[i]->SetBounds(b.left, b.top, b.width, b.height);
         if (resized)

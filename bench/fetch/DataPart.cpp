@@ -7,8 +7,7 @@
 #include "data/engine/MemoryCap.h"
 #include "data/engine/Statement.h"
 #include "data/fetch/Fetch.h"
-#include "data/fetch/FetchError.h"
-#include "tests/support/ProgramTexts.h"
+#include "tools/ProgramTexts.h"
 
 #include <sqlite3.h>
 
@@ -103,15 +102,15 @@ FetchFigures FullFetch(const std::string& path, const std::string& sql)
     Clock::time_point end;
     Fetch::Handlers handlers;
     handlers.progress = [](Fetch&, std::int64_t) {};
-    handlers.complete = [&](Fetch& state, const Error* error) {
+    handlers.complete = [&](Fetch& state, const DataError* error) {
         end = Clock::now();
         f.cpuSeconds = ProcessCpuSeconds() - startCpu;
         complete = true;
         f.error = error != nullptr;
         if (error) {
-            f.outOfMemory = error->Number == E_OUTOFMEMORY;
-            f.errorText = OneLine(error->Description);
-            std::fprintf(stderr, "fetch: the fetch ended in error: %s\n", error->Description.c_str());
+            f.outOfMemory = error->kind() == DataError::Kind::OutOfMemory;
+            f.errorText = OneLine(error->what());
+            std::fprintf(stderr, "fetch: the fetch ended in error: %s\n", error->what());
         }
     };
     fetch->Start(std::move(handlers));

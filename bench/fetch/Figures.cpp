@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -49,6 +50,9 @@ std::optional<Figures> RunChild(const std::string& part, const std::string& fold
         if (auto eq = line.find('='); eq != std::string::npos)
             f[line.substr(0, eq)] = line.substr(eq + 1);
     f["maxrss_kib"] = std::to_string(ru.ru_maxrss);
+    f["ended_at_ns"] = std::to_string(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     if (std::getenv("FETCH_TRACE")) {
         std::fprintf(stderr, "fetch: %s part in %s:", part.c_str(), folder.c_str());
         for (const auto& [key, value] : f)

@@ -10,3 +10,9 @@
 #include <string>
 
 int WindowPart(const std::string& folder, char* argv0, bool timeCount = false);
+
+// The close part, over a db1.mdb whose one row the engine takes seconds to build: the program's
+// window opens the row query, and half a second later, the row still being built, the window is
+// closed. Prints when it was closed (close_at_ns, on the steady clock): the driver measures from
+// there to the process's end.
+int ClosePart(const std::string& folder, char* argv0);

@@ -18,7 +18,9 @@
 //                with other work holds up every thread alike), the time from the open returning
 //                to the first row in the grid, and that process's peak resident memory;
 //   press      - a result of very many columns (a table of 5 rows widened to 658 columns: 1,999
-//                columns, SQLite's limit being 2,000), the "Open" press's time beyond the count.
+//                columns, SQLite's limit being 2,000), the "Open" press's time beyond the count;
+//   close      - the window closed while the engine builds a row it cannot leave (values of 50 MB,
+//                seconds of work): the time from the close to the process's end.
 // With --cap-gib the program runs with the memory cap of a machine of G GiB (so a run of N up to
 // 1,000, beyond any desktop's memory, stays a few minutes): the fetch is expected to end with the
 // out-of-memory error once the rows outgrow the cap, its rows so far still in the grid, the
@@ -26,8 +28,8 @@
 // Every figure is the median of the runs (the ratio: of the median fetch to the median floor); the
 // targets are printed beside them. FETCH_TRACE=1 prints each run's figures and each late tick.
 //
-//   fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER] [--cap-gib G]
-//   fetch --child floor|fetch|data|window|press FOLDER   one part in this process, over FOLDER/db1.mdb
+//   fetch [--n 49,100,200] [--runs R] [--part all|data|window|press|close] [--dir FOLDER] [--cap-gib G]
+//   fetch --child floor|fetch|data|window|press|close FOLDER   one part in this process, over FOLDER/db1.mdb
 //                                                  (for a profiler)
 // This file is the driver; the parts are DataPart and WindowPart, each run in a child process.
 #include "bench/fetch/DataPart.h"
@@ -90,16 +92,17 @@ std::string Verdict(bool met)
 
 int Usage()
 {
-    std::fputs("usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window|press] [--dir FOLDER] [--cap-gib G]\n"
-               "  --n      table sizes; the row query returns N³ rows of 31 columns (N <= 400, or 1000 with a cap)\n"
-               "  --runs   runs per size (fresh processes each); figures are medians (default 3)\n"
-               "  --part   measure only the data layer, only the window, or only the press over\n"
-               "           1,999 columns (default all)\n"
-               "  --dir    where the sample databases go (default a new temporary folder, removed)\n"
-               "  --cap-gib  the program's memory cap as on a machine of G GiB, in place of this machine's\n"
-               "       fetch --child floor|fetch|data|window|press FOLDER\n"
-               "  runs one part in this process over FOLDER/db1.mdb and prints its figures (for a profiler)\n",
-               stderr);
+    std::fputs(
+        "usage: fetch [--n 49,100,200] [--runs R] [--part all|data|window|press|close] [--dir FOLDER] [--cap-gib G]\n"
+        "  --n      table sizes; the row query returns N³ rows of 31 columns (N <= 400, or 1000 with a cap)\n"
+        "  --runs   runs per size (fresh processes each); figures are medians (default 3)\n"
+        "  --part   measure only the data layer, only the window, only the press over\n"
+        "           1,999 columns, or only the close during a row being built (default all)\n"
+        "  --dir    where the sample databases go (default a new temporary folder, removed)\n"
+        "  --cap-gib  the program's memory cap as on a machine of G GiB, in place of this machine's\n"
+        "       fetch --child floor|fetch|data|window|press|close FOLDER\n"
+        "  runs one part in this process over FOLDER/db1.mdb and prints its figures (for a profiler)\n",
+        stderr);
     return 2;
 }
 
@@ -112,7 +115,7 @@ constexpr std::int64_t kWideRows = 5;
 struct Options {
     std::vector<std::int64_t> sizes = {49, 100, 200};
     int runs = 3;
-    std::string part = "all"; // all, data, window or press
+    std::string part = "all"; // all, data, window, press or close
     std::string dir;          // empty: a temporary folder, removed at the end
     double capGib = 0;        // 0: this machine's cap
     bool Capped() const { return capGib > 0; }
@@ -140,7 +143,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             o.runs = std::atoi(v.c_str());
             if (o.runs < 1)
                 return std::nullopt;
-        } else if (a == "--part" && (v == "all" || v == "data" || v == "window" || v == "press")) {
+        } else if (a == "--part" && (v == "all" || v == "data" || v == "window" || v == "press" || v == "close")) {
             o.part = v;
         } else if (a == "--dir") {
             o.dir = v;
@@ -162,7 +165,25 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 struct Samples {
     std::map<std::int64_t, std::string> folders, accessFolders;
     std::string wideFolder; // empty when the press is not measured
+    std::string hugeFolder; // empty when the close is not measured
 };
+
+// A db1.mdb whose one row the engine takes seconds to build and cannot leave meanwhile: a value of
+// 50 MB, and the lengths of twelve more (the count before the fetch reads neither).
+void WriteHugeRowSample(const std::string& path)
+{
+    std::string lengths;
+    for (int i = 1; i <= 12; ++i)
+        lengths += "length(printf('%.*c', " + std::to_string(50000000 + i) + ", 'x')) + ";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql = "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, printf('%.*c', 50000000, "
+                            "'x') AS TerritoryID, " +
+        lengths + "0 AS Lengths";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::fprintf(stderr, "fetch: the huge row's sample: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+}
 
 // Writes the samples under dir with the sample-database tool's code.
 Samples WriteSamples(const Options& o, const std::string& dir)
@@ -195,13 +216,20 @@ Samples WriteSamples(const Options& o, const std::string& dir)
         MakeSampleDb(db);
         samples.wideFolder = folder.string();
     }
+    if ((o.part == "all" || o.part == "close") && !o.Capped()) {
+        const fs::path folder = fs::absolute(fs::path(dir) / "huge");
+        fs::create_directories(folder);
+        fs::remove(folder / "db1.mdb");
+        WriteHugeRowSample((folder / "db1.mdb").string());
+        samples.hugeFolder = folder.string();
+    }
     return samples;
 }
 
 // Every run's figures, by part and size; failed when a child process failed.
 struct Runs {
     std::map<std::int64_t, std::vector<Figures>> data, window, accessData;
-    std::vector<Figures> press;
+    std::vector<Figures> press, close;
     bool failed = false;
 };
 
@@ -219,7 +247,9 @@ Runs RunParts(const Options& o, const Samples& samples)
     for (int r = 0; r < o.runs; ++r) {
         if (!samples.wideFolder.empty())
             take(runs.press, "press", samples.wideFolder);
-        if (o.part == "press")
+        if (!samples.hugeFolder.empty())
+            take(runs.close, "close", samples.hugeFolder);
+        if (o.part == "press" || o.part == "close")
             continue;
         for (std::int64_t n : o.sizes) {
             if (o.part != "window") {
@@ -271,6 +301,28 @@ bool PrintPress(const std::vector<Figures>& press)
                 Median(Column(press, "click_cpu_ms")));
     std::fflush(stdout);
     return ok;
+}
+
+// The close during a row being built: from the close to the process's end. A run that closed after
+// the row was built (the machine built it within half a second) measured nothing.
+bool PrintClose(const std::vector<Figures>& close)
+{
+    std::vector<double> ms;
+    for (const auto& f : close)
+        if (f.at("building") == "1")
+            ms.push_back((std::strtod(f.at("ended_at_ns").c_str(), nullptr) -
+                          std::strtod(f.at("close_at_ns").c_str(), nullptr)) /
+                         1e6);
+    if (ms.empty()) {
+        std::printf("close during a row being built: not measured, the row was built before the close\n");
+        return true;
+    }
+    const double end = Median(ms);
+    std::printf("close during a row the engine builds for seconds: the program ended %.0f ms after the close "
+                "[<= 1000 %s]\n",
+                end, Verdict(end <= 1000).c_str());
+    std::fflush(stdout);
+    return true;
 }
 
 // A size run under a cap: every row, or the out-of-memory error with the rows so far kept, and the
@@ -478,6 +530,8 @@ int main(int argc, char** argv)
                 return DataPart(part, argv[3]);
             if (part == "window" || part == "press")
                 return WindowPart(argv[3], argv[0], part == "press");
+            if (part == "close")
+                return ClosePart(argv[3], argv[0]);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "fetch: %s\n", e.what());
             return 1;
@@ -512,7 +566,9 @@ int main(int argc, char** argv)
     bool failed = runs.failed;
     if (!runs.press.empty() && !PrintPress(runs.press))
         failed = true;
-    if (o.part != "press")
+    if (!runs.close.empty() && !PrintClose(runs.close))
+        failed = true;
+    if (o.part != "press" && o.part != "close")
         for (std::int64_t n : o.sizes)
             if (o.Capped()) {
                 failed |= !PrintCapped(n, o, runs);

@@ -3,7 +3,7 @@
 // rows in one transaction).
 #include "data/access/AccessCopy.h"
 
-#include "core/Errors.h"
+#include "data/DataError.h"
 #include "data/LayerMessage.h"
 #include "data/access/AccessReader.h"
 
@@ -113,7 +113,7 @@ bool AccessCopy::Import(const std::string& name, std::size_t largestValue, const
         std::string what = sqlite3_errmsg(writer_);
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
         if (sqlite3_errcode(writer_) == SQLITE_NOMEM || what == "out of memory")
-            throw EOleException("out of memory");
+            throw DataError("out of memory", DataError::Kind::OutOfMemory);
         ThrowLayerError("The table " + table.name + " of the Access database file " + QuotedPath(path_) +
                         " could not be copied (" + step + ": " + what + ")");
     };

@@ -17,7 +17,7 @@ class AccessCopy {
 public:
     // The copy of the Access file at path (absolute): the one already made while it lives and the
     // file has not changed since, else a new, empty one. The file is not read here.
-    // EOleException when the copy cannot be made.
+    // DataError when the copy cannot be made.
     static std::shared_ptr<AccessCopy> For(const std::string& path);
     ~AccessCopy();
     AccessCopy(const AccessCopy&) = delete;
@@ -26,7 +26,7 @@ public:
     // The URI that opens the copy (with SQLITE_OPEN_URI).
     const std::string& Uri() const { return uri_; }
     // Copies the Access table named (without regard to case) when it is not copied yet; true when
-    // it was copied now. EOleException naming the file when the file has no such table (the
+    // it was copied now. DataError naming the file when the file has no such table (the
     // message lists those it has) or it cannot be read, or when a value is longer than
     // largestValue (the largest value the program reads; 0: no limit but the engine's). A set
     // *cancel stops the reading at once.

@@ -2,7 +2,6 @@
 // into a table or the layer's message.
 #include "data/access/AccessReader.h"
 
-#include "core/Errors.h"
 #include "data/LayerMessage.h"
 
 #include <algorithm>

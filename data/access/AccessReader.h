@@ -1,5 +1,5 @@
 // The program's side of the Access reader helper: where the helper is, the limits it runs under,
-// and its answer (one table, or the file's tables when it has no such table) decoded and checked, every failure an EOleException
+// and its answer (one table, or the file's tables when it has no such table) decoded and checked, every failure a DataError
 // that names the file and says what went wrong (damaged, a crash or hang of the reader, garbage,
 // the reader missing).
 #pragma once

@@ -2,6 +2,7 @@
 #include "data/components/ADOCommand.h"
 
 #include "core/Apartment.h"
+#include "data/components/LayerErrors.h"
 #include "data/engine/FileProvider.h"
 
 // The apartment is checked before the component joins its owner.
@@ -13,7 +14,7 @@ TADOCommand::TADOCommand(TComponent* owner)
 _RecordsetPtr TADOCommand::Execute()
 {
     FileProvider& provider = OpenConnectionFor(commandText_, "run its command over");
-    FileProvider::Result result = provider.Run(commandText_);
+    FileProvider::Result result = CallingLayer([&] { return provider.Run(commandText_); });
     return std::make_shared<Recordset>(std::move(result.names), std::move(result.rows));
 }
 

@@ -5,6 +5,7 @@
 #include "core/Apartment.h"
 #include "core/ExceptionHandOver.h"
 #include "data/components/ConnectionBinding.h"
+#include "data/components/LayerErrors.h"
 #include "data/engine/ConnectionString.h"
 #include "data/engine/FileProvider.h"
 
@@ -56,7 +57,7 @@ void TADOConnection::Open()
 {
     if (open_)
         return;
-    open_ = FileProvider::Connect(connectionString_, provider_);
+    open_ = CallingLayer([this] { return FileProvider::Connect(connectionString_, provider_); });
 }
 
 void TADOConnection::Close()
@@ -80,7 +81,7 @@ void TADOConnection::SetProperty(const std::string& name, const TPropValue& valu
     } else if (name == "ConnectionString") {
         connectionString_ = StringValue(*this, name, value);
         if (const auto& file = FileForDefinitions())
-            connectionString_ = WithDataSource(connectionString_, *file);
+            connectionString_ = CallingLayer([&] { return WithDataSource(connectionString_, *file); });
     } else if (name == "LoginPrompt") {
         loginPrompt_ = BooleanValue(*this, name, value);
     } else if (name == "Mode") {

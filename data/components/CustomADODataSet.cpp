@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -54,16 +55,16 @@ void TCustomADODataSet::Open()
     // The fetch has a connection of its own to the file the connection holds (not whatever file
     // has its name now); the statement is prepared here so that a missing table or column reaches
     // the caller.
-    auto db = provider.SecondConnection();
-    auto statement = provider.Prepare(*db, text);
+    auto db = CallingLayer([&] { return provider.SecondConnection(); });
+    auto statement = CallingLayer([&] { return provider.Prepare(*db, text); });
     if (statement->ColumnNames().empty())
         throw EDatabaseError(Name() + ": the command text does not return a result set");
 
     auto fetch = Fetch::Create(std::move(db), std::move(statement), *queue);
     Fetch::Handlers handlers;
     handlers.progress = [this](Fetch& f, std::int64_t count) { FetchProgressArrived(f, count); };
-    handlers.complete = [this](Fetch& f, const Error* error) { FetchCompleteArrived(f, error); };
-    fetch->Start(std::move(handlers));
+    handlers.complete = [this](Fetch& f, const DataError* error) { FetchCompleteArrived(f, error); };
+    CallingLayer([&] { fetch->Start(std::move(handlers)); });
 
     const bool async = executeOptions_.Asynchronous();
     std::unique_ptr<ClientCopy> copy;
@@ -133,13 +134,14 @@ void TCustomADODataSet::FetchProgressArrived(Fetch& fetch, std::int64_t count)
     FetchProgressSink(ClampToInt(count), ClampToInt(count), status);
 }
 
-void TCustomADODataSet::FetchCompleteArrived(Fetch& fetch, const Error* error)
+void TCustomADODataSet::FetchCompleteArrived(Fetch& fetch, const DataError* error)
 {
     TellLinksOfNewRows(fetch, fetch.Store().Count());
     if (fetch.Closed())
         return;
     int status = error ? adStatusErrorsOccurred : adStatusOK;
-    FetchCompleteSink(error, status);
+    const std::optional<Error> object = error ? std::optional<Error>(ErrorObject(*error)) : std::nullopt;
+    FetchCompleteSink(object ? &*object : nullptr, status);
 }
 
 HRESULT TCustomADODataSet::FetchProgressSink(int progress, int maxProgress, int& adoStatus)

@@ -10,7 +10,7 @@
 #include "data/components/DataSet.h"
 #include "data/components/EventStatus.h"
 #include "data/components/ExecuteOptions.h"
-#include "data/fetch/FetchError.h"
+#include "data/components/LayerErrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +88,7 @@ protected:
 
 private:
     void FetchProgressArrived(Fetch& fetch, std::int64_t count);
-    void FetchCompleteArrived(Fetch& fetch, const Error* error);
+    void FetchCompleteArrived(Fetch& fetch, const DataError* error);
     void TellLinksOfNewRows(Fetch& fetch, std::int64_t count);
     void CheckModifiable(const char* action) const;
     void CheckRow(std::int64_t row, std::int64_t count) const;

@@ -3,6 +3,7 @@
 #include "data/components/DataSet.h"
 
 #include "core/Errors.h"
+#include "core/Rules.h"
 #include "data/components/DataLink.h"
 #include "data/components/DataSource.h"
 
@@ -29,6 +30,7 @@ void TDataSet::RemoveDataSource(TDataSource* source)
 
 template <typename Fn> void TDataSet::ForEachLink(Fn fn)
 {
+    GL_RULE(OnUserInterfaceThread(), "a dataset is the user-interface thread's");
     auto sources = sources_;
     for (TDataSource* s : sources) {
         if (std::find(sources_.begin(), sources_.end(), s) == sources_.end() || !s->enabled_)

@@ -1,6 +1,7 @@
 // A dataset as the grid sees it: fields and rows that may grow while a fetch runs, cells that can
 // be edited in the client-side copy, one record at a time in edit or being inserted, and the news
-// of all of it to the data links of its data sources. User-interface thread only.
+// of all of it to the data links of its data sources. User-interface thread only (a rule checked
+// where rules are, core/Rules.h).
 #pragma once
 
 #include "core/Component.h"

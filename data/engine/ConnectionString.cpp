@@ -2,7 +2,7 @@
 #include "data/engine/ConnectionString.h"
 
 #include "core/CaseInsensitive.h"
-#include "core/Errors.h"
+#include "data/DataError.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string_view Trim(std::string_view s)
 
 [[noreturn]] void Malformed(std::size_t at, const std::string& what)
 {
-    throw EOleException("The connection string is malformed at character " + std::to_string(at + 1) + ": " + what);
+    throw DataError("The connection string is malformed at character " + std::to_string(at + 1) + ": " + what);
 }
 
 } // namespace

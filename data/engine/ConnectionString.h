@@ -27,7 +27,7 @@ private:
 // Splits a connection string into its fields, in order. A value may be enclosed in double or
 // single quotes, inside which ";" is plain text and a doubled quote stands for one quote; an
 // unquoted value runs to the next ";" and loses its surrounding blanks. Empty segments (";;",
-// a trailing ";") are skipped. EOleException for a field without "=", an empty key or an
+// a trailing ";") are skipped. DataError for a field without "=", an empty key or an
 // unterminated quote.
 ConnectionStringFields ParseConnectionString(std::string_view text);
 
@@ -35,5 +35,5 @@ ConnectionStringFields ParseConnectionString(std::string_view text);
 // first Data Source field (any case) given the file and later ones dropped, or one appended when
 // there is none. The file is written as a double-quoted value, so that no name (";", "=", quotes,
 // blanks at either end) can end the field or add another; the other fields are written back
-// quoted where their value needs it. EOleException when the text is malformed.
+// quoted where their value needs it. DataError when the text is malformed.
 std::string WithDataSource(std::string_view text, std::string_view file);

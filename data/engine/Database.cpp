@@ -3,7 +3,7 @@
 // engine's failures.
 #include "data/engine/Database.h"
 
-#include "core/Errors.h"
+#include "data/DataError.h"
 #include "data/LayerMessage.h"
 #include "data/access/AccessCopy.h"
 #include "data/engine/DatabaseFileCheck.h"
@@ -249,5 +249,6 @@ std::string Database::ErrorMessage(int rc) const
 
 void Database::Fail(int rc) const
 {
-    throw EOleException(ErrorMessage(rc));
+    throw DataError(ErrorMessage(rc),
+                    (rc & 0xff) == SQLITE_NOMEM ? DataError::Kind::OutOfMemory : DataError::Kind::Failure);
 }

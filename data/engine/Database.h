@@ -24,11 +24,11 @@ public:
     // Checks the file (it exists, is a file, is not empty, is an SQLite or Access database, can be
     // read), opens it read-only without creating anything beside it (an Access file: its in-memory
     // copy), registers `mid`, sets the column naming and reads the schema, waiting up to the
-    // connect time-out for a lock to go. EOleException naming what went wrong.
+    // connect time-out for a lock to go. DataError naming what went wrong.
     // A set *cancel ends a wait for a lock at once (the program is ending). An Access file is not
     // read here beyond its header: its tables are copied when statements first name them.
     static std::unique_ptr<Database> Open(const std::string& absolutePath, const std::atomic<bool>* cancel = nullptr);
-    // A second connection to the very file that `first` has open. EOleException when its path now
+    // A second connection to the very file that `first` has open. DataError when its path now
     // names another file (one renamed or copied over it, a link pointed elsewhere).
     static std::unique_ptr<Database> OpenSameFile(const Database& first);
     ~Database();
@@ -44,13 +44,13 @@ public:
     void Interrupt();
 
     // After a statement failed to prepare: copies the table it lacks from the Access file when the
-    // file has it; true when it did, so that preparing again may work. EOleException when the
+    // file has it; true when it did, so that preparing again may work. DataError when the
     // table cannot be read.
     bool ImportMissingTable();
     // Whether preparing a statement may copy a table from an Access file (through its reader).
     bool CopiesTables() const { return access_ != nullptr; }
 
-    // Throws EOleException for result code rc of the last call on this connection.
+    // Throws DataError for result code rc of the last call on this connection.
     [[noreturn]] void Fail(int rc) const;
     // The layer's message for result code rc of the last call on this connection.
     std::string ErrorMessage(int rc) const;

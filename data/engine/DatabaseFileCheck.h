@@ -9,6 +9,6 @@
 
 enum class DatabaseFileKind { SQLite, Access };
 
-// What kind of database path holds; EOleException naming what was found when it is neither a
+// What kind of database path holds; DataError naming what was found when it is neither a
 // readable, non-empty SQLite database file nor an Access file this program reads.
 DatabaseFileKind CheckDatabaseFile(const std::string& path);

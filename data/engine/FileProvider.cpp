@@ -3,8 +3,8 @@
 #include "data/engine/FileProvider.h"
 
 #include "core/CaseInsensitive.h"
-#include "core/Errors.h"
 #include "core/WorkerCall.h"
+#include "data/DataError.h"
 #include "data/LayerMessage.h"
 #include "data/engine/ConnectionString.h"
 #include "data/engine/Database.h"
@@ -53,7 +53,7 @@ void FileProvider::OnWorker(Database& db, const std::function<void()>& work)
     // The connection runs one statement at a time: a second one asked for while the first runs
     // (from something the wait let through) starts nothing.
     if (running_)
-        throw EAbort("The connection is running a statement");
+        throw DataError("The connection is running a statement", DataError::Kind::Stopped);
     running_ = true;
     std::atomic<bool> stopping{false};
     db.SetCancelFlag(&stopping);

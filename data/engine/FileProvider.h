@@ -21,11 +21,11 @@ class FileProvider {
 public:
     // Reads the connection string; the provider is the string's, else the component's. The
     // database file is the string's Data Source, resolved against the current directory now.
-    // EOleException for another provider, no Data Source, or a file that cannot be opened.
+    // DataError for another provider, no Data Source, or a file that cannot be opened.
     static std::unique_ptr<FileProvider> Connect(const std::string& connectionString, const std::string& provider);
     ~FileProvider();
 
-    // Another connection to the file this one has open (a fetch's); EOleException when its path
+    // Another connection to the file this one has open (a fetch's); DataError when its path
     // now names another file.
     std::unique_ptr<Database> SecondConnection() const;
 
@@ -35,13 +35,13 @@ public:
     };
     // Runs a statement to its end, on a worker thread while the calling user-interface thread
     // keeps its events running (see CallOnWorker). When the program is asked to end meanwhile the
-    // statement is stopped and the silent EAbort thrown; EAbort too for a statement asked for while
-    // another one runs on this connection.
+    // statement is stopped and CallOnWorker's silent exception thrown; a statement asked for while
+    // another one runs on this connection is refused with a DataError of the kind Stopped.
     Result Run(const std::string& sql);
 
     // Prepares sql on db, one of this provider's connections. Over an Access file preparing may
     // copy a table through the reader helper: then it runs on a worker as Run does, with the same
-    // EAbort cases.
+    // stopped cases.
     std::unique_ptr<Statement> Prepare(Database& db, const std::string& sql);
 
 private:

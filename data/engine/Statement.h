@@ -1,5 +1,5 @@
 // One prepared SQLite statement with its distinct result-column names: stepped row by row, its
-// values read as variants. Every failure is an EOleException with the layer's message.
+// values read as variants. Every failure is a DataError with the layer's message.
 #pragma once
 
 #include "data/Variant.h"
@@ -20,9 +20,9 @@ public:
 
     sqlite3_stmt* Handle() const { return stmt_; }
     const std::vector<std::string>& ColumnNames() const { return names_; }
-    // Steps once: true for a row, false at the end; EOleException on failure.
+    // Steps once: true for a row, false at the end; DataError on failure.
     bool Step();
-    // The value of column i of the row stepped to; EOleException when the engine runs out of memory
+    // The value of column i of the row stepped to; DataError when the engine runs out of memory
     // reading it.
     Variant Column(int i) const;
 

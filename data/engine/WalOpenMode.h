@@ -20,10 +20,10 @@ enum class WalOpenMode {
 };
 
 // Whether the file's header says write-ahead-log mode (both format version bytes are 2).
-// EOleException when the file cannot be read.
+// DataError when the file cannot be read.
 bool HeaderSaysWal(const std::string& path);
 
-// How to open the file at path; walHeader is what HeaderSaysWal said. EOleException when the
+// How to open the file at path; walHeader is what HeaderSaysWal said. DataError when the
 // file cannot be read without creating a file beside it.
 WalOpenMode ChooseWalOpenMode(const std::string& path, bool walHeader);
 

@@ -15,7 +15,7 @@
 // of running workers lets the program's end wait a bounded time for them.
 #include "data/fetch/Fetch.h"
 
-#include "core/Errors.h"
+#include "core/Rules.h"
 #include "data/LayerMessage.h"
 #include "data/engine/MemoryCap.h"
 #include "data/engine/ValueBytes.h"
@@ -32,8 +32,8 @@
 
 namespace {
 constexpr std::chrono::milliseconds kProgressInterval{16};
-constexpr HRESULT kEngineFailure = E_FAIL;
-constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
+constexpr DataError::Kind kEngineFailure = DataError::Kind::Failure;
+constexpr DataError::Kind kOutOfMemory = DataError::Kind::OutOfMemory;
 
 // A value longer than the largest this program reads: the fetch ends here, naming where it is.
 class ValueTooLarge : public std::runtime_error {
@@ -112,6 +112,7 @@ Fetch::~Fetch() = default;
 
 void Fetch::Start(Handlers handlers)
 {
+    GL_RULE(OnUserInterfaceThread(), "a fetch is started on the user-interface thread");
     handlers_ = std::move(handlers);
     Workers& w = RunningWorkers();
     {
@@ -135,7 +136,7 @@ void Fetch::Start(Handlers handlers)
     } catch (const std::system_error& e) {
         std::lock_guard lock(w.mutex);
         --w.running;
-        throw EOleException(std::string("Cannot start fetching the rows: ") + e.what());
+        throw DataError(std::string("Cannot start fetching the rows: ") + e.what());
     }
     started_ = true;
 }
@@ -150,6 +151,7 @@ void Fetch::Wait()
 
 void Fetch::Close()
 {
+    GL_RULE(OnUserInterfaceThread(), "a fetch is closed on the user-interface thread");
     closed_ = true;
     {
         std::lock_guard lock(postMutex_);
@@ -168,17 +170,17 @@ void Fetch::Close()
 
 void Fetch::Run()
 {
-    std::optional<Error> error;
+    std::optional<DataError> error;
     try {
         error = StepRows();
     } catch (const ValueTooLarge& e) {
-        error = Error{LayerMessage(e.what()), kEngineFailure};
+        error = DataError{LayerMessage(e.what()), kEngineFailure};
     } catch (const StoreFull& e) {
-        error = Error{LayerMessage(e.what()), kOutOfMemory};
+        error = DataError{LayerMessage(e.what()), kOutOfMemory};
     } catch (const std::bad_alloc&) {
-        error = Error{"out of memory: " + std::to_string(store_.Count()) + " rows were kept", kOutOfMemory};
+        error = DataError{"out of memory: " + std::to_string(store_.Count()) + " rows were kept", kOutOfMemory};
     } catch (const std::exception& e) {
-        error = Error{LayerMessage(e.what()), kEngineFailure};
+        error = DataError{LayerMessage(e.what()), kEngineFailure};
     }
     {
         std::lock_guard lock(connectionMutex_);
@@ -196,7 +198,7 @@ void Fetch::Run()
     PostComplete();
 }
 
-std::optional<Error> Fetch::StepRows()
+std::optional<DataError> Fetch::StepRows()
 {
     sqlite3_stmt* stmt = statement_->Handle();
     // 0: no limit, so no value is ever over it.
@@ -261,16 +263,16 @@ void Fetch::StoreRow(sqlite3_stmt* stmt, std::size_t largest)
     }
 }
 
-Error Fetch::StepError(int rc) const
+DataError Fetch::StepError(int rc) const
 {
     if ((rc & 0xff) != SQLITE_TOOBIG)
-        return Error{db_->ErrorMessage(rc), kEngineFailure};
+        return DataError{db_->ErrorMessage(rc), kEngineFailure};
     // The engine refused to build a value longer than its limit.
     const int engineLimit = sqlite3_limit(db_->Handle(), SQLITE_LIMIT_LENGTH, -1);
-    return Error{LayerMessage("A value in row " + std::to_string(store_.Count() + 1) + " is longer than the " +
-                              Megabytes(std::uint64_t(engineLimit)) + " that the engine builds (" +
-                              db_->ErrorMessage(rc) + "); " + std::to_string(store_.Count()) + " rows were kept"),
-                 kEngineFailure};
+    return DataError{LayerMessage("A value in row " + std::to_string(store_.Count() + 1) + " is longer than the " +
+                                  Megabytes(std::uint64_t(engineLimit)) + " that the engine builds (" +
+                                  db_->ErrorMessage(rc) + "); " + std::to_string(store_.Count()) + " rows were kept"),
+                     kEngineFailure};
 }
 
 void Fetch::PostProgress()
@@ -292,6 +294,7 @@ void Fetch::PostProgress()
 
 void Fetch::DeliverProgress()
 {
+    GL_RULE(OnUserInterfaceThread(), "a fetch's notifications run on the user-interface thread");
     progressQueued_.exchange(false);
     if (closed_)
         return;
@@ -305,6 +308,7 @@ void Fetch::PostComplete()
         return;
     try {
         queue_.PostNotification([weak = self_] {
+            GL_RULE(OnUserInterfaceThread(), "a fetch's notifications run on the user-interface thread");
             auto self = weak.lock();
             if (!self || self->closed_)
                 return;

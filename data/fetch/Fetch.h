@@ -10,9 +10,9 @@
 #pragma once
 
 #include "core/MainThreadQueue.h"
+#include "data/DataError.h"
 #include "data/engine/Database.h"
 #include "data/engine/Statement.h"
-#include "data/fetch/FetchError.h"
 #include "data/store/ColumnStore.h"
 
 #include <atomic>
@@ -31,7 +31,7 @@ public:
     // What the fetch tells its dataset, on the user-interface thread.
     struct Handlers {
         std::function<void(Fetch&, std::int64_t count)> progress;
-        std::function<void(Fetch&, const Error* error)> complete;
+        std::function<void(Fetch&, const DataError* error)> complete; // null: all rows are in
     };
 
     // The store takes no more than the memory cap's share in force now (StoreBytes, MemoryCap.h).
@@ -65,34 +65,56 @@ private:
     // The worker: steps the rows in, then closes its connection and tells how the fetch ended.
     void Run();
     // Steps the statement into the store until its end, a close or a failure; the failure's error.
-    std::optional<Error> StepRows();
+    std::optional<DataError> StepRows();
     // Puts the row the statement stands on into the store; ValueTooLarge for a value over largest.
     void StoreRow(sqlite3_stmt* stmt, std::size_t largest);
     // The error of a step that failed with rc.
-    Error StepError(int rc) const;
+    DataError StepError(int rc) const;
     void PostProgress();
     void PostComplete();
     void DeliverProgress();
 
+    // Who touches what, and under which lock. No lock is held while a row is stepped or stored,
+    // nor while a handler runs; no two of the three locks are ever held at once.
+
+    // Set before the worker starts, then only read, by the worker and the user-interface thread;
+    // but the store, which the worker alone writes (its one writer) and anyone reads without a lock.
     std::vector<std::string> names_;
     ColumnStore store_;
     IMainThreadQueue& queue_;
-    Handlers handlers_;
+    Handlers handlers_; // set in Start; called on the user-interface thread only
     std::weak_ptr<Fetch> self_;
 
-    std::mutex connectionMutex_; // the worker's connection, while Close may interrupt it
+    // Held by the worker while it resets statement_ and db_ as it ends (Run), and by Close while it
+    // interrupts db_: so the interrupt never lands on a connection being closed. The worker steps
+    // the statement without it: until the reset it is the only one to use them.
+    std::mutex connectionMutex_;
     std::unique_ptr<Statement> statement_;
     std::unique_ptr<Database> db_;
-    bool started_ = false;
 
-    std::mutex postMutex_; // a post of the worker against the close that ends its posting
+    // Held by the worker's posts (PostProgress, PostComplete) around their look at cancelled_ and
+    // the post itself, and by Close while it sets cancelled_: once Close has let it go, the worker
+    // posts nothing more.
+    std::mutex postMutex_;
+
+    // Held by the worker's thread as it sets finished_ when Run has returned, and by Wait and Close
+    // while they wait on ended_ for that.
     std::mutex endMutex_;
     std::condition_variable ended_;
     bool finished_ = false; // the worker has closed its connection (under endMutex_)
 
+    // Set by Close (under postMutex_); read by the worker between rows (relaxed: a late look costs
+    // one row), by the engine's progress handler during a step, and by the posts (under postMutex_).
     std::atomic<bool> cancelled_{false};
+    // Set by the worker when it has ended (release), read by Done on any thread (acquire).
     std::atomic<bool> done_{false};
+    // A progress notification is queued: set by the worker when it posts one, cleared by that
+    // notification on the user-interface thread (or by the worker when the post failed).
     std::atomic<bool> progressQueued_{false};
-    std::optional<Error> error_; // written by the worker before it posts the completion
-    bool closed_ = false;        // user-interface thread only
+    // Written by the worker before it posts the completion, read by the completion on the
+    // user-interface thread: the queue's hand-over orders the two.
+    std::optional<DataError> error_;
+    // The user-interface thread's own (checked where rules are, core/Rules.h).
+    bool started_ = false;
+    bool closed_ = false;
 };

@@ -284,6 +284,7 @@ ColumnStore::ColumnStore(int columns, std::size_t memoryLimit) : limit_(memoryLi
     for (int i = 0; i < columns; ++i)
         columns_.push_back(std::make_unique<Column>());
     previous_.resize(static_cast<std::size_t>(columns));
+    putInRow_.assign(static_cast<std::size_t>(columns), false);
     const Place p = Locate(0);
     rowChunk_ = p.chunk;
     rowOffset_ = p.offset;
@@ -484,6 +485,8 @@ void ColumnStore::PutChanged(int column, const CellRef& value)
 
 void ColumnStore::CommitRow()
 {
+    GL_RULE(writer_.IsCaller(), "the store has one writer");
+    GL_RULE(RowPutEveryColumn(), "every row puts every column of the store");
     ++rows_;
     count_.store(rows_, std::memory_order_seq_cst);
     if (++rowOffset_ == rowCapacity_) {

@@ -7,6 +7,7 @@
 // store dies. Rows become visible through one published count.
 #pragma once
 
+#include "core/Rules.h"
 #include "data/Variant.h"
 
 #include <array>
@@ -51,9 +52,9 @@ public:
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
 
-    // ---- The writer: one thread at a time.
+    // ---- The writer: one thread (the first that puts) writes the store.
     // Puts a cell of the next row (row Count()); the row becomes visible with CommitRow. Every row
-    // puts every column. Throws StoreFull when the memory limit would be passed (the rows
+    // puts every column, each once. Both rules are checked where rules are (core/Rules.h). Throws StoreFull when the memory limit would be passed (the rows
     // committed so far stay readable).
     void Put(int column, const CellRef& value);
     // The same for a value of a kind known to the caller (the fetch's loop).
@@ -122,6 +123,10 @@ private:
     };
 
     void PutChanged(int column, const CellRef& value);
+    // The rules' bookkeeping, called only where rules are checked: column's first put in the row
+    // being written; the row has put every column (and the next row starts with none put).
+    bool FirstPutInRow(int column);
+    bool RowPutEveryColumn();
     void Charge(std::size_t bytes);
     const char* CopyBytes(std::string_view s);
     std::uint32_t Encode(Column& c, const CellRef& v);
@@ -139,6 +144,10 @@ private:
     std::size_t limit_;
     std::size_t bytes_ = 0; // the writer's tally
     std::atomic<std::size_t> bytesPublished_{0};
+    // The rules' state: the writing thread, and the columns the row being written has put.
+    SoleThread writer_;
+    std::vector<bool> putInRow_;
+    std::size_t putsInRow_ = 0;
     // Text and blob bytes: blocks that never move.
     std::vector<std::unique_ptr<char[]>> arena_;
     std::size_t arenaLeft_ = 0;
@@ -203,8 +212,31 @@ inline void ColumnStore::WriteCode(const Previous& p)
     }
 }
 
+inline bool ColumnStore::FirstPutInRow(int column)
+{
+    if (column < 0 || column >= ColumnCount() || putInRow_[static_cast<std::size_t>(column)])
+        return false;
+    putInRow_[static_cast<std::size_t>(column)] = true;
+    ++putsInRow_;
+    return true;
+}
+
+inline bool ColumnStore::RowPutEveryColumn()
+{
+    const bool all = putsInRow_ == columns_.size();
+    putInRow_.assign(columns_.size(), false);
+    putsInRow_ = 0;
+    return all;
+}
+
+// Each put states the writer's rules first; they cost nothing where rules are not checked.
+#define GL_STORE_WRITER_RULES(column)                        \
+    GL_RULE(writer_.IsCaller(), "the store has one writer"); \
+    GL_RULE(FirstPutInRow(column), "every row puts every column of the store, each once")
+
 inline void ColumnStore::Put(int column, const CellRef& value)
 {
+    GL_STORE_WRITER_RULES(column);
     const Previous& p = previous_[static_cast<std::size_t>(column)];
     if (p.Holds(value))
         WriteCode(p);
@@ -214,6 +246,7 @@ inline void ColumnStore::Put(int column, const CellRef& value)
 
 inline void ColumnStore::PutInteger(int column, std::int64_t value)
 {
+    GL_STORE_WRITER_RULES(column);
     const Previous& p = previous_[static_cast<std::size_t>(column)];
     if (p.live == Previous::Live(CellRef::Integer) && p.bits == value)
         WriteCode(p);
@@ -223,9 +256,12 @@ inline void ColumnStore::PutInteger(int column, std::int64_t value)
 
 inline void ColumnStore::PutText(int column, std::string_view value)
 {
+    GL_STORE_WRITER_RULES(column);
     const Previous& p = previous_[static_cast<std::size_t>(column)];
     if (p.live == Previous::Live(CellRef::Text) && p.SameBytes(value))
         WriteCode(p);
     else
         PutChanged(column, CellRef::OfText(value));
 }
+
+#undef GL_STORE_WRITER_RULES

@@ -2,6 +2,8 @@
 // by random priorities), each node knowing how many records its subtree holds.
 #include "data/store/RecordOverlay.h"
 
+#include "core/Rules.h"
+
 #include <cassert>
 #include <stdexcept>
 #include <string>
@@ -172,6 +174,7 @@ std::int64_t RecordOverlay::Pieces() const
 
 void RecordOverlay::TakeStoreRows(std::int64_t storeRows)
 {
+    GL_RULE(OnUserInterfaceThread(), "the changes to a row set's copy are the user-interface thread's");
     if (storeRows <= storeRows_)
         return;
     const std::int64_t more = storeRows - storeRows_;
@@ -203,6 +206,7 @@ RecordId RecordOverlay::At(std::int64_t position) const
 
 RecordId RecordOverlay::Insert(std::int64_t position)
 {
+    GL_RULE(OnUserInterfaceThread(), "the changes to a row set's copy are the user-interface thread's");
     if (position < 0 || position > Count())
         OutOfRange("RecordOverlay::Insert", position, Count());
     const RecordId id = -(++nextInserted_);
@@ -214,6 +218,7 @@ RecordId RecordOverlay::Insert(std::int64_t position)
 
 void RecordOverlay::Remove(std::int64_t position)
 {
+    GL_RULE(OnUserInterfaceThread(), "the changes to a row set's copy are the user-interface thread's");
     if (position < 0 || position >= Count())
         OutOfRange("RecordOverlay::Remove", position, Count());
     auto make = [this](std::int64_t first, std::int64_t length) { return NewNode(first, length); };
@@ -244,5 +249,6 @@ const Variant* RecordOverlay::Edited(RecordId id, int field) const
 
 void RecordOverlay::SetEdited(RecordId id, int field, Variant value)
 {
+    GL_RULE(OnUserInterfaceThread(), "the changes to a row set's copy are the user-interface thread's");
     edits_[id][field] = std::move(value);
 }

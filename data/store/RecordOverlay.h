@@ -5,7 +5,7 @@
 // inserting and deleting all take O(log k) for k changes, however many rows the store holds.
 // Rows that the fetch adds later go after everything there is, inserted records included: a
 // record the user put at the end stays where it was put, before the rows that arrive after it.
-// User-interface thread only.
+// User-interface thread only (a rule checked where rules are, core/Rules.h).
 #pragma once
 
 #include "data/Variant.h"

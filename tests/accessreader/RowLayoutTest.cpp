@@ -5,6 +5,7 @@
 // with rows missing; and the reader's own decoding of decimals, dates and replication ids.
 #include "accessreader/RowLayout.h"
 #include "core/LittleEndian.h"
+#include "data/DataError.h"
 #include "data/access/AccessCopy.h"
 #include "data/access/AccessReader.h"
 #include "tests/support/AccessSurgery.h"
@@ -169,8 +170,8 @@ Outcome ReadItems(const fs::path& file)
     try {
         o.rows = AccessReader(file.string()).ReadTable("Items");
         o.read = true;
-    } catch (const EOleException& e) {
-        o.message = e.Message();
+    } catch (const DataError& e) {
+        o.message = e.what();
     }
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return o;

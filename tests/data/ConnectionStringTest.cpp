@@ -1,5 +1,6 @@
 // The connection-string reader.
 #include "data/engine/ConnectionString.h"
+#include "data/DataError.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ TEST(ConnectionString, RefusesMalformedText)
     const char* cases[] = {"Provider", "A=1;NoEquals;B=2", "=value", "A=\"open", "A=\"closed\" trailing"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(ParseConnectionString(text), EOleException);
+        EXPECT_THROW(ParseConnectionString(text), DataError);
     }
 }
 

@@ -1,5 +1,6 @@
 // Opening db1.mdb: where it is looked for, and each way the open can fail.
 #include "core/ExceptionHandOver.h"
+#include "data/DataError.h"
 #include "data/engine/Database.h"
 #include "tests/support/DataTestSupport.h"
 
@@ -178,8 +179,8 @@ TEST(Connection, ReportsAFileItMayNotRead)
             std::string m = "opened";
             try {
                 Database::Open(file.string());
-            } catch (const Exception& e) {
-                m = e.Message();
+            } catch (const DataError& e) {
+                m = e.what();
             }
             ssize_t w = ::write(pipeFds[1], m.data(), m.size());
             ::_exit(w == static_cast<ssize_t>(m.size()) ? 0 : 4);

@@ -94,14 +94,27 @@ void WriteWideTextSample(const fs::path& file)
 }
 constexpr HRESULT kOutOfMemory = E_OUTOFMEMORY;
 
-// The preamble most fetch tests share: a sample db1.mdb of tableRows rows (tableRows³ result rows)
-// in a temporary folder, the main-thread queue, the data module connected to it, a counting data
-// link on its data source and the fetch's notifications recorded.
+// The preamble most fetch tests share: a db1.mdb in a temporary folder (a sample of tableRows rows,
+// tableRows³ result rows, or what write makes), the main-thread queue, the data module connected
+// to it, a counting data link on its data source and the fetch's notifications recorded.
 struct SampleFetch {
-    explicit SampleFetch(std::int64_t tableRows) : written((WriteSample(dir / "db1.mdb", tableRows), true))
+    explicit SampleFetch(std::int64_t tableRows)
+        : SampleFetch([tableRows](const fs::path& file) { WriteSample(file, tableRows); })
+    {
+    }
+    explicit SampleFetch(const std::function<void(const fs::path& file)>& write)
+        : written((write(dir / "db1.mdb"), true))
     {
         link.SetDataSource(dm.source);
         Record(*dm.query, log, &link);
+    }
+    // Opens the row query (or the statement sql, when given) asynchronously.
+    void OpenAsync(const std::vector<std::string>& sql = {})
+    {
+        if (!sql.empty())
+            dm.query->SetSQL(sql);
+        dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+        dm.query->Open();
     }
     TempDir dir;
     bool written; // the sample, before the data module connects to it
@@ -116,9 +129,7 @@ struct SampleFetch {
 TEST(Fetch, AsyncOpenFillsThroughProgressNotificationsUntilTheCompletion)
 {
     SampleFetch f(20);
-
-    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    f.dm.query->Open();
+    f.OpenAsync();
     ASSERT_TRUE(f.dm.query->Active());
     EXPECT_EQ(f.dm.query->FieldCount(), 31);
     EXPECT_EQ(f.dm.query->RecordCount(), 0); // rows reach the grid through the notifications
@@ -196,8 +207,7 @@ TEST(Fetch, AtMostOneProgressNotificationIsQueuedAndTheLastCarriesEveryRow)
 TEST(Fetch, ClosingALargeFetchStopsItAtOnceAndSilencesIt)
 {
     SampleFetch f(200); // 8,000,000 rows: many seconds of fetching
-    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    f.dm.query->Open();
+    f.OpenAsync();
     ASSERT_TRUE(f.qs.PumpUntil([&] { return !f.log.notes.empty(); }));
 
     const int changesBefore = f.link.activeChanges;
@@ -221,10 +231,8 @@ TEST(Fetch, ClosingInterruptsAStatementStillWorkingTowardsItsFirstRow)
     SampleFetch f(200);
     // Counting a fivefold join of 200 rows would take hours before its one row: a close that
     // waited for it would never return.
-    f.dm.query->SetSQL({"select count(*) from employeeterritories A, employeeterritories b,",
-                        "employeeterritories C, employeeterritories D, employeeterritories E"});
-    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    f.dm.query->Open();
+    f.OpenAsync({"select count(*) from employeeterritories A, employeeterritories b,",
+                 "employeeterritories C, employeeterritories D, employeeterritories E"});
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let the worker get into its step
     EXPECT_TRUE(f.dm.query->Fetching());
     f.dm.query->Close();
@@ -236,9 +244,7 @@ TEST(Fetch, ClosingInterruptsAStatementStillWorkingTowardsItsFirstRow)
 TEST(Fetch, NotificationsQueuedBeforeACloseNeverArrive)
 {
     SampleFetch f(10);
-
-    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    f.dm.query->Open();
+    f.OpenAsync();
     ASSERT_TRUE(WaitFor([&] { return !f.dm.query->Fetching(); })); // its notifications wait in the queue
     f.dm.query->Close();
     f.dm.query->SetExecuteOptions({});
@@ -393,8 +399,7 @@ TEST(Fetch, AMemoryLimitEndsTheFetchWithAnErrorAndKeepsTheRowsFetched)
 {
     MemoryLimit limit(512 * 1024);
     SampleFetch f(40); // 64,000 rows of 31 columns: about 2 MB
-    f.dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    f.dm.query->Open();
+    f.OpenAsync();
     ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
 
     const FetchLog::Note& done = f.log.notes.back();
@@ -417,63 +422,52 @@ TEST(Fetch, AMemoryLimitEndsTheFetchWithAnErrorAndKeepsTheRowsFetched)
 
 TEST(Fetch, TheEngineRunningOutOfMemoryReadingACellEndsTheFetchWithTheOutOfMemoryError)
 {
-    TempDir dir;
-    WriteWideTextSample(dir / "db1.mdb");
-    QueueScope qs;
-    DataModule dm;
-    FetchLog log;
-    Record(*dm.query, log);
-    dm.query->SetSQL({"select EmployeeID, TerritoryID, Photo from employeeterritories"});
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
+    SampleFetch f(WriteWideTextSample);
     {
         EngineHeapLimit limit(kRoomToStepNotToConvert);
-        dm.query->Open();
-        ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
+        f.OpenAsync({"select EmployeeID, TerritoryID, Photo from employeeterritories"});
+        ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
     }
-    const FetchLog::Note& done = log.notes.back();
+    const FetchLog::Note& done = f.log.notes.back();
     EXPECT_EQ(done.error, "out of memory: 2 rows were kept");
     EXPECT_EQ(done.errorNumber, kOutOfMemory);
     EXPECT_EQ(done.statusIn, adStatusErrorsOccurred);
     // The rows before stay whole, the empty text and the empty blob as they are.
-    ASSERT_EQ(dm.query->RecordCount(), 2);
-    EXPECT_EQ(dm.query->Cell(0, 0), Variant::Int64(1));
-    EXPECT_EQ(dm.query->Cell(0, 1), Variant::Text(""));
-    EXPECT_EQ(dm.query->Cell(0, 2), Variant::Blob(""));
-    EXPECT_EQ(dm.query->Cell(1, 1), Variant::Text("c"));
-    EXPECT_EQ(dm.query->Cell(1, 2), Variant::Blob(std::string(1, '\x01')));
+    ASSERT_EQ(f.dm.query->RecordCount(), 2);
+    EXPECT_EQ(f.dm.query->Cell(0, 0), Variant::Int64(1));
+    EXPECT_EQ(f.dm.query->Cell(0, 1), Variant::Text(""));
+    EXPECT_EQ(f.dm.query->Cell(0, 2), Variant::Blob(""));
+    EXPECT_EQ(f.dm.query->Cell(1, 1), Variant::Text("c"));
+    EXPECT_EQ(f.dm.query->Cell(1, 2), Variant::Blob(std::string(1, '\x01')));
 
     // With the memory it needs, the same fetch brings every row.
-    dm.query->Close();
-    log = {};
-    dm.query->Open();
-    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
-    EXPECT_EQ(log.notes.back().error, "");
-    ASSERT_EQ(dm.query->RecordCount(), 3);
-    EXPECT_EQ(dm.query->Cell(2, 1).TextValue().size(), 8000000u);
-    EXPECT_EQ(dm.query->Cell(2, 2), Variant::Blob(std::string(1, '\x00')));
+    f.dm.query->Close();
+    f.log = {};
+    f.dm.query->Open();
+    ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
+    EXPECT_EQ(f.log.notes.back().error, "");
+    ASSERT_EQ(f.dm.query->RecordCount(), 3);
+    EXPECT_EQ(f.dm.query->Cell(2, 1).TextValue().size(), 8000000u);
+    EXPECT_EQ(f.dm.query->Cell(2, 2), Variant::Blob(std::string(1, '\x00')));
 }
 
 TEST(Fetch, AnEngineErrorPartWayEndsTheFetchWithTheEnginesMessage)
 {
-    TempDir dir;
     // Row 700 makes mid fail: its start position is 0.
-    RunSql(dir / "db1.mdb",
-           "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
-           "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000) "
-           "INSERT INTO employeeterritories SELECT CASE WHEN x = 700 THEN 0 ELSE 1 END, printf('%05d', x) FROM n");
-    QueueScope qs;
-    DataModule dm;
-    FetchLog log;
-    Record(*dm.query, log);
-    dm.query->SetSQL({"select mid(TerritoryID, EmployeeID, 2) from employeeterritories"});
-    dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
-    dm.query->Open();
-    ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
-    EXPECT_EQ(log.notes.back().error, "mid: the start position must be 1 or more, not 0");
-    EXPECT_NE(log.notes.back().errorNumber, 0);
-    EXPECT_EQ(log.notes.back().statusIn, adStatusErrorsOccurred);
-    EXPECT_EQ(dm.query->RecordCount(), 699);
-    EXPECT_EQ(log.Progress().back(), 699);
+    SampleFetch f([](const fs::path& file) {
+        RunSql(file,
+               "CREATE TABLE employeeterritories (EmployeeID INTEGER, TerritoryID TEXT);"
+               "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000) "
+               "INSERT INTO employeeterritories SELECT CASE WHEN x = 700 THEN 0 ELSE 1 END, printf('%05d', x) "
+               "FROM n");
+    });
+    f.OpenAsync({"select mid(TerritoryID, EmployeeID, 2) from employeeterritories"});
+    ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
+    EXPECT_EQ(f.log.notes.back().error, "mid: the start position must be 1 or more, not 0");
+    EXPECT_NE(f.log.notes.back().errorNumber, 0);
+    EXPECT_EQ(f.log.notes.back().statusIn, adStatusErrorsOccurred);
+    EXPECT_EQ(f.dm.query->RecordCount(), 699);
+    EXPECT_EQ(f.log.Progress().back(), 699);
 }
 
 TEST(Fetch, SynchronousOpenReturnsWithEveryRow)

@@ -102,6 +102,6 @@ TEST(Statements, QueryJoinsItsSqlLinesIntoTheCommandText)
 {
     const ProgramTexts& texts = ProgramDefinitionTexts();
     DataModule dm(texts.connectionString, /*connected=*/false);
-    EXPECT_EQ(dm.query->SourceText(), texts.RowQueryText());
+    EXPECT_EQ(dm.query->SourceText(), kRowQueryCommandText);
     EXPECT_EQ(dm.command->CommandText(), texts.countText);
 }

@@ -1,5 +1,6 @@
 // A database file in write-ahead-log mode: read with every committed change, and nothing created
 // beside it (nor beside the file a link leads to), in a folder that may be written or not.
+#include "data/DataError.h"
 #include "data/engine/Database.h"
 #include "data/engine/Statement.h"
 #include "tests/support/DataTestSupport.h"
@@ -83,8 +84,8 @@ std::string TableRowsTwice(const std::string& path)
             result += (result.empty() ? "" : "/") + count.Column(0).DisplayText();
         }
         return result;
-    } catch (const Exception& e) {
-        return e.Message();
+    } catch (const DataError& e) {
+        return e.what();
     }
 }
 

@@ -66,4 +66,40 @@ for part in DataGridModel DataGridView DataGridDelegate; do
         failed=1
     fi
 done
+
+# Inside ui/, from the bottom: the parts (controls, boxes, colours, the definition reader), the grid
+# (ui/grid/, which reaches ui/ only for those parts), the form, the application. A file includes its
+# own level or a lower one, so no loop runs through ui/; the kinds of component a window may name
+# are put together in app/ (app/ComponentClasses.h). tools/ (sample files, the program's texts)
+# stands on core/, data/, accessreader/ and itself; bench/ may use anything but the tests; and only
+# tests/ and bench/ include tools/.
+ui_level() {
+    case "$1" in
+    ui/Application.*) echo 4 ;; ui/Form.*) echo 3 ;; ui/grid/*) echo 2 ;; ui/*) echo 1 ;; *) echo 0 ;;
+    esac
+}
+for file in $(find ui -name '*.h' -o -name '*.cpp' | sort); do
+    from=$(ui_level "$file")
+    for inc in $(sed -n 's/^#include "\(ui\/[^"]*\)".*/\1/p' "$file"); do
+        if [ "$(ui_level "$inc")" -gt "$from" ]; then
+            echo "$file includes $inc, which runs back up inside ui/"
+            failed=1
+        fi
+    done
+done
+for file in $(find tools bench -name '*.h' -o -name '*.cpp' | sort); do
+    for inc in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
+        case "$file:$inc" in
+        tools/*:core/* | tools/*:data/* | tools/*:accessreader/* | tools/*:tools/*) ;;
+        tools/*:*) echo "$file includes $inc: the tools stand on core/, data/ and accessreader/"; failed=1 ;;
+        bench/*:tests/*) echo "$file includes $inc: the benchmarks use no test code"; failed=1 ;;
+        esac
+    done
+done
+for file in $(find core data gridview ui app program accessreader -name '*.h' -o -name '*.cpp' 2>/dev/null | sort); do
+    if grep -q '^#include "\(tools\|bench\|tests\)/' "$file"; then
+        echo "$file includes a tool, a benchmark or a test"
+        failed=1
+    fi
+done
 exit $failed

@@ -182,6 +182,45 @@ close_timed() {
   rm -f "$work/run/db1.mdb"
 }
 
+# The program's thread other than its main one that is running and using the processor: the one
+# that builds a row; empty when there is none.
+busy_thread() {
+  local pid=$1 task tid state before after
+  for task in /proc/"$pid"/task/*; do
+    tid=${task##*/}
+    [ "$tid" = "$pid" ] && continue
+    # Fields after the command's name (which ends with ")"): state, ..., utime and stime (12, 13).
+    before=$(sed 's/.*) //' "$task/stat" 2>/dev/null | awk '{print $1, $12 + $13}') || continue
+    sleep 0.1
+    after=$(sed 's/.*) //' "$task/stat" 2>/dev/null | awk '{print $12 + $13}') || continue
+    state=${before%% *}
+    [ "$state" = R ] && [ "${after:-0}" -gt "${before#* }" ] && { echo "$tid"; return; }
+  done
+}
+
+# Closes the main window while thread $1 builds a row, expects exit code 0, and checks that the
+# end came while that thread was still at it: never is the thread seen gone twice in a row while
+# the program still runs (the program ends with its worker, it does not wait for it), and removes
+# db1.mdb.
+close_during_build() {
+  local builder=$1 gone=0 state
+  "$wmdelete" "$main" || fail "could not ask window $main to close"
+  for _ in $(seq 1000); do
+    state=$(sed 's/.*) //' "/proc/$app_pid/stat" 2>/dev/null | awk '{print $1}')
+    [ -z "$state" ] || [ "$state" = Z ] && break
+    if [ -d "/proc/$app_pid/task/$builder" ]; then
+      gone=0
+    else
+      gone=$((gone + 1))
+      [ "$gone" -ge 2 ] && fail "the row was built to its end before the program ended: it waited for the row"
+    fi
+    sleep 0.02
+  done
+  wait_exit
+  [ "$exit_code" = 0 ] || fail "exit code $exit_code, expected 0"
+  rm -f "$work/run/db1.mdb"
+}
+
 mkdir -p "$work/run"
 
 # 1. With the database: the window opens at its designed place, no box; closing it ends with 0.
@@ -247,20 +286,23 @@ if [ -x "$makedb" ]; then
     close_timed
     echo "ok: closed during an endless count, ended after $took ms"
 
-    # Closing the window while the engine builds a row of 50 MB values ends the program within a
-    # moment, with 0, though the engine cannot be interrupted inside a value. (Past the length a
-    # small machine's cap lets the engine build, printf gives an empty text and the row is small.)
+    # Closing the window while the engine builds a row of 50 MB values ends the program with 0
+    # while the row is still being built: the engine cannot be interrupted inside a value, and the
+    # program does not wait for it. A third column, the lengths of twelve more such values, makes
+    # building the row take seconds of processor time, well past the program's end; the count
+    # before the fetch reads none of it. (Past the length a small machine's cap lets the engine
+    # build, printf gives an empty text and the row is small.) How long the end takes is the
+    # benchmark's to measure.
+    lengths=$(for i in $(seq 12); do printf "length(printf('%%.*c', %d, 'x')) + " $((50000000 + i)); done)
     press_open_over "the huge row" "CREATE VIEW employeeterritories AS
-      SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID"
-    visible '^gridloader$' && echo "note: the huge row was refused within a second (a small machine's cap)"
-    close_timed
-    # Under a sanitizer every growth of a huge value is a fresh copy, made while the engine holds
-    # its allocator's lock, so the end is slower there; the bound holds for the program as shipped.
-    if ldd "$gridloader" | grep -Eq 'lib(a|t)san'; then
-      echo "ok: closed during a huge row, ended after $took ms (a sanitizer build: not held to 1 s)"
+      SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID, ${lengths}0 AS Lengths"
+    builder=$(busy_thread "$app_pid")
+    if [ -z "$builder" ] || visible '^gridloader$'; then
+      echo "note: the huge row was no longer being built a second after the press (a small machine's cap)"
+      close_timed
     else
-      [ "$took" -le 1000 ] || fail "closed during a huge row, the program took $took ms to end"
-      echo "ok: closed during a huge row, ended after $took ms"
+      close_during_build "$builder"
+      echo "ok: closed during a huge row, ended while it was still being built"
     fi
   else
     echo "SKIP (part): sqlite3 is not installed, so there is no endless table"

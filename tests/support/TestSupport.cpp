@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/Errors.h"
+#include "data/DataError.h"
 #include "tools/SampleDb.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ std::string MessageOf(const std::function<void()>& fn)
         fn();
     } catch (const Exception& e) {
         return e.Message();
+    } catch (const DataError& e) {
+        return e.what();
     }
     ADD_FAILURE() << "no exception was thrown";
     return "";

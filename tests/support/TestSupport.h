@@ -3,7 +3,7 @@
 // exception, and the program's own texts.
 #pragma once
 
-#include "tests/support/ProgramTexts.h"
+#include "tools/ProgramTexts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +37,20 @@ void RunSql(const fs::path& path, const std::string& sql);
 std::string FileBytes(const fs::path& path);
 std::uint64_t Checksum(const std::string& bytes);
 
-// The message of the Exception (EOleException, EReadError, ...) that fn throws; fails the test and
-// returns "" when it throws nothing.
+// The message of the Exception (EOleException, EReadError, ...) or the data layer's DataError that
+// fn throws; fails the test and returns "" when it throws nothing.
 std::string MessageOf(const std::function<void()>& fn);
+
+// The row query's command text as the program must run it, written out: the lines of the main
+// window's query, each followed by CR LF.
+inline constexpr const char* kRowQueryCommandText =
+    "select *, mid(A.TerritoryID,1,1), mid(A.TerritoryID,1,2), mid(A.TerritoryID,1,3),\r\n"
+    "          mid(A.TerritoryID,1,4), mid(A.TerritoryID,1,5), mid(A.TerritoryID,2,1),\r\n"
+    "          mid(A.TerritoryID,2,2), mid(A.TerritoryID,2,3), mid(A.TerritoryID,2,4),\r\n"
+    "          mid(A.TerritoryID,2,5), mid(A.TerritoryID,3,1), mid(A.TerritoryID,3,2),\r\n"
+    "          mid(A.TerritoryID,3,3), mid(A.TerritoryID,3,4), mid(A.TerritoryID,3,5),\r\n"
+    "          mid(A.TerritoryID,4,1), mid(A.TerritoryID,4,2), mid(A.TerritoryID,4,3),\r\n"
+    "          mid(A.TerritoryID,4,4), mid(A.TerritoryID,4,5), mid(A.TerritoryID,5,1),\r\n"
+    "          mid(A.TerritoryID,5,2), mid(A.TerritoryID,5,3), mid(A.TerritoryID,5,4),\r\n"
+    "          mid(A.TerritoryID,5,5)\r\n"
+    "from employeeterritories A, employeeterritories b, employeeterritories C\r\n";

@@ -15,7 +15,7 @@
 namespace {
 
 // The window's three children as the definition places them.
-std::vector<TAlignItem> DesignedChildren()
+std::vector<AlignItem> DesignedChildren()
 {
     return {
         {alTop, {0, 0, 688, 385}},     // DBGrid1
@@ -27,7 +27,7 @@ std::vector<TAlignItem> DesignedChildren()
 struct LayoutCase {
     const char* name;
     int width, height;
-    TBounds grid, bar, panel;
+    Bounds grid, bar, panel;
 };
 
 const LayoutCase kLayouts[] = {
@@ -44,7 +44,7 @@ const LayoutCase kLayouts[] = {
 TEST(AlignRule, TopFirstThenBottomFromTheEdgeUpLowerBottomEdgeFirst)
 {
     for (const LayoutCase& c : kLayouts) {
-        const std::vector<TBounds> b = AlignBounds(c.width, c.height, DesignedChildren());
+        const std::vector<Bounds> b = AlignBounds(c.width, c.height, DesignedChildren());
         ASSERT_EQ(b.size(), 3u);
         EXPECT_EQ(b[0], c.grid) << c.name;
         EXPECT_EQ(b[1], c.bar) << c.name;
@@ -55,19 +55,19 @@ TEST(AlignRule, TopFirstThenBottomFromTheEdgeUpLowerBottomEdgeFirst)
 TEST(AlignRule, OrderWithinAnAlignmentFollowsPlaceNotDefinition)
 {
     // Defined panel first: the bar, whose bottom edge is lower, still goes to the bottom.
-    const std::vector<TBounds> b =
+    const std::vector<Bounds> b =
         AlignBounds(100, 100, {{alBottom, {0, 0, 10, 20}}, {alBottom, {0, 80, 10, 10}}, {alNone, {5, 6, 7, 8}}});
-    EXPECT_EQ(b[1], (TBounds{0, 90, 100, 10}));
-    EXPECT_EQ(b[0], (TBounds{0, 70, 100, 20}));
-    EXPECT_EQ(b[2], (TBounds{5, 6, 7, 8})); // unaligned controls keep their place
+    EXPECT_EQ(b[1], (Bounds{0, 90, 100, 10}));
+    EXPECT_EQ(b[0], (Bounds{0, 70, 100, 20}));
+    EXPECT_EQ(b[2], (Bounds{5, 6, 7, 8})); // unaligned controls keep their place
 
     // Left, right and client share what top and bottom leave.
-    const std::vector<TBounds> c = AlignBounds(
+    const std::vector<Bounds> c = AlignBounds(
         200, 100, {{alClient, {}}, {alLeft, {0, 0, 30, 1}}, {alTop, {0, 0, 1, 10}}, {alRight, {0, 0, 40, 1}}});
-    EXPECT_EQ(c[2], (TBounds{0, 0, 200, 10}));
-    EXPECT_EQ(c[1], (TBounds{0, 10, 30, 90}));
-    EXPECT_EQ(c[3], (TBounds{160, 10, 40, 90}));
-    EXPECT_EQ(c[0], (TBounds{30, 10, 130, 90}));
+    EXPECT_EQ(c[2], (Bounds{0, 0, 200, 10}));
+    EXPECT_EQ(c[1], (Bounds{0, 10, 30, 90}));
+    EXPECT_EQ(c[3], (Bounds{160, 10, 40, 90}));
+    EXPECT_EQ(c[0], (Bounds{30, 10, 130, 90}));
 }
 
 class MainWindowLayout : public UiTest {
@@ -88,7 +88,7 @@ TEST_F(MainWindowLayout, FollowsEveryResize)
         Form1->SetClientSize(c.width, c.height);
         auto geometry = [](TControl* control) {
             const QRect r = control->Widget()->geometry();
-            return TBounds{r.x(), r.y(), r.width(), r.height()};
+            return Bounds{r.x(), r.y(), r.width(), r.height()};
         };
         EXPECT_EQ(geometry(Form1->DBGrid1), c.grid) << c.name;
         EXPECT_EQ(geometry(Form1->ProgressBar1), c.bar) << c.name;

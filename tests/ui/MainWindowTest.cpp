@@ -148,7 +148,7 @@ TEST_F(MainWindow, DataComponentsTakeTheirDefinedSettingsAndTexts)
     ASSERT_EQ(q->SQL().size(), texts.rowQueryLines.size());
     for (std::size_t i = 0; i < texts.rowQueryLines.size(); ++i)
         EXPECT_EQ(q->SQL()[i], texts.rowQueryLines[i]) << "line " << i + 1;
-    EXPECT_EQ(q->SourceText(), texts.RowQueryText());
+    EXPECT_EQ(q->SourceText(), kRowQueryCommandText);
     EXPECT_EQ(q->SourceText().size(), 772u);
 
     EXPECT_EQ(Form1->DataSource1->DataSet(), q);

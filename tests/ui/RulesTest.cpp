@@ -68,10 +68,17 @@ TEST(FullStopRule, FatalBoxAddsAFullStopUnlessTheMessageEndsInOne)
 
 TEST(ShowRequest, OnlyMaximisedAndMinimisedWithoutActivationChangeTheFirstShow)
 {
-    for (int request = -1; request <= 12; ++request) {
-        const TStartupState expected = request == 3 ? TStartupState::Maximized
-            : request == 7                          ? TStartupState::MinimizedNoActivate
-                                                    : TStartupState::Normal;
-        EXPECT_EQ(StartupState(request), expected) << request;
-    }
+    using enum TStartupState;
+    const struct {
+        int request;
+        TStartupState state;
+    } cases[] = {
+        {-1, Normal}, {0, Normal},    {1, Normal},
+        {2, Normal},  {3, Maximized}, {4, Normal},
+        {5, Normal},  {6, Normal},    {7, MinimizedNoActivate},
+        {8, Normal},  {9, Normal},    {10, Normal},
+        {11, Normal}, {12, Normal},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartupState(c.request), c.state) << c.request;
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,80 +54,121 @@ void ProgramSteps()
     Application->Run();
 }
 
-// Closes every box as a user would and the main window once it shows; keeps a log of what it saw.
-struct Operator {
-    std::string log;
-    QTimer timer;
-    Operator()
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                if (!box->isVisible())
-                    return;
-                log += "[box '" + box->windowTitle().toStdString() + "' '" + box->text().toStdString() + "' window " +
-                    (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
-                box->buttons().first()->click();
-            } else if (Form1 && Form1->Visible()) {
-                log += "[window]";
-                Form1->Close();
-            }
-        });
-        timer.start();
-    }
-};
-
-// Runs the program with these arguments after its name, in a fresh folder that holds a db1.mdb of
-// 3 rows and, when given, the database (a path under that folder) of 4 rows; "$FILE" stands for
-// the database's absolute path. Presses "Open" once the window shows, answers every box, then closes the window. Prints
-// the log ("[box 'TEXT' rows N window shown]...") and returns the exit code.
-int RunWithArguments(std::vector<std::string> arguments, const std::optional<fs::path>& database)
+// The fatal box as the test reads it: caption, icon, buttons, owner, modality, the main window's
+// reference, the windows shown beside it, whether it names the raising code's address (raisedAt,
+// relative to where this executable is loaded), and its text.
+std::string DescribeFatalBox(const QMessageBox& box, const void* raisedAt)
 {
-    TempDir dir;
-    WriteSample(dir / "db1.mdb", 3);
-    std::vector<char*> argv{programName};
-    for (std::string& a : arguments) {
-        if (database && a == "$FILE")
-            a = fs::absolute(*database).string();
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    if (database) {
-        fs::create_directories(database->parent_path());
-        WriteSample(*database, 4);
-    }
-    int exitCode = 1;
-    std::string log;
-    {
-        RunTime runTime(static_cast<int>(argv.size()) - 1, argv.data());
-        bool pressed = false;
-        QTimer user;
-        user.setInterval(10);
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                if (!box->isVisible())
-                    return;
-                log += "[box '" + box->text().toStdString() + "' rows " +
-                    std::to_string(Form1 && Form1->ADOQuery1->Active() ? Form1->ADOQuery1->RecordCount() : -1) +
-                    " window " + (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
-                box->buttons().first()->click();
-                if (pressed) {
-                    user.stop();
-                    QTimer::singleShot(0, [] { Form1->Close(); });
-                }
-                return;
-            }
-            if (Form1 && Form1->Visible() && !pressed) {
-                pressed = true;
-                QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton); });
-            }
-        });
-        user.start();
-        exitCode = runTime.Run(ProgramSteps);
-    }
-    std::fprintf(stderr, "log: %s\n", log.c_str());
+    QStringList buttons;
+    for (QAbstractButton* b : box.buttons())
+        buttons << b->text().remove('&');
+    int shownWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shownWindows += w->isVisible() && w != &box;
+    const auto offset = reinterpret_cast<std::uintptr_t>(raisedAt) - reinterpret_cast<std::uintptr_t>(&__ehdr_start);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(offset));
+    const bool inCode = raisedAt >= &__ehdr_start && raisedAt < &etext;
+    return "caption '" + box.windowTitle().toStdString() + "'" +
+        (box.icon() == QMessageBox::Critical ? " stop icon" : " other icon") + " buttons '" +
+        buttons.join(',').toStdString() + "'" + (box.parentWidget() ? " owned" : " no owner") +
+        (box.windowModality() == Qt::ApplicationModal ? " task modal" : " not modal") +
+        (Form1 ? " Form1 set" : " Form1 reset") + " windows shown " + std::to_string(shownWindows) +
+        (box.text().contains(hex) && inCode ? " address of the raising code" : " wrong address") + " text '" +
+        box.text().toStdString() + "'";
+}
+
+// The child's side of a whole run, for EXPECT_EXIT: run(folder) runs the program in a fresh
+// temporary folder (the current one) and returns its exit code, with its report on stderr. The
+// folder goes first (std::exit skips the scope's end), then the child ends with that exit code.
+[[noreturn]] void ChildRun(const std::function<int(const fs::path& folder)>& run)
+{
+    const int code = [&] {
+        TempDir dir;
+        return run(dir.Path());
+    }();
     std::fflush(stderr);
-    return exitCode;
+    std::exit(code);
+}
+
+// Starts the run time with the command line argv (the program's name alone by default), and a user
+// who looks at the program every 10 ms: look(user) at each look, until it calls user.stop(). Runs
+// steps and returns the exit code once the run time has gone.
+int RunProgram(const std::function<void(QTimer& user)>& look, const std::function<void()>& steps = ProgramSteps,
+               std::vector<char*> argv = {programName, nullptr})
+{
+    RunTime runTime(static_cast<int>(argv.size()) - 1, argv.data());
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] { look(user); });
+    user.start();
+    return runTime.Run(steps);
+}
+
+// A user who closes every box as a user would and the main window once it shows; keeps a log of
+// what they saw in log.
+std::function<void(QTimer&)> ClosingEverything(std::string& log)
+{
+    return [&log](QTimer&) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (!box->isVisible())
+                return;
+            log += "[box '" + box->windowTitle().toStdString() + "' '" + box->text().toStdString() + "' window " +
+                (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
+            box->buttons().first()->click();
+        } else if (Form1 && Form1->Visible()) {
+            log += "[window]";
+            Form1->Close();
+        }
+    };
+}
+
+// Runs the program (in a child, ChildRun) with these arguments after its name, in a fresh folder
+// that holds a db1.mdb of 3 rows and, when given, the database (a path under that folder) of 4
+// rows; "$FILE" stands for the database's absolute path. Presses "Open" once the window shows,
+// answers every box, then closes the window. Prints the log ("[box 'TEXT' rows N window
+// shown]...") and ends with the exit code.
+[[noreturn]] void RunWithArguments(std::vector<std::string> arguments, const std::optional<fs::path>& database)
+{
+    ChildRun([&](const fs::path& folder) {
+        WriteSample(folder / "db1.mdb", 3);
+        std::vector<char*> argv{programName};
+        for (std::string& a : arguments) {
+            if (database && a == "$FILE")
+                a = fs::absolute(*database).string();
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (database) {
+            fs::create_directories(database->parent_path());
+            WriteSample(*database, 4);
+        }
+        std::string log;
+        bool pressed = false;
+        const int exitCode = RunProgram(
+            [&](QTimer& user) {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    if (!box->isVisible())
+                        return;
+                    log += "[box '" + box->text().toStdString() + "' rows " +
+                        std::to_string(Form1 && Form1->ADOQuery1->Active() ? Form1->ADOQuery1->RecordCount() : -1) +
+                        " window " + (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
+                    box->buttons().first()->click();
+                    if (pressed) {
+                        user.stop();
+                        QTimer::singleShot(0, [] { Form1->Close(); });
+                    }
+                    return;
+                }
+                if (Form1 && Form1->Visible() && !pressed) {
+                    pressed = true;
+                    QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton); });
+                }
+            },
+            ProgramSteps, argv);
+        std::fprintf(stderr, "log: %s\n", log.c_str());
+        return exitCode;
+    });
 }
 
 // Sets or unsets an environment variable for the scope.
@@ -161,134 +203,70 @@ void StartOnX11(const char* display)
 
 TEST(RunTime, AMainWindowThatCannotBeBuiltEndsTheProgramWithTheFatalBoxAndExitCode1)
 {
-    EXPECT_EXIT(
-        {
-            // The child ends by std::exit: its temporary folder goes first, with the scope.
-            const int code = [&] {
-                TempDir dir;
-                WriteSample(dir / "db1.mdb", 3);
-                int exitCode = 0;
-                std::string report;
-                {
-                    RunTime runTime(1, programArgs);
+    EXPECT_EXIT(ChildRun([](const fs::path& folder) {
+                    WriteSample(folder / "db1.mdb", 3);
                     const void* raisedAt = nullptr;
-                    QTimer closer;
-                    closer.setInterval(10);
-                    QObject::connect(&closer, &QTimer::timeout, [&] {
-                        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                        if (!box || !box->isVisible())
-                            return;
-                        QStringList buttons;
-                        for (QAbstractButton* b : box->buttons())
-                            buttons << b->text().remove('&');
-                        int shownWindows = 0;
-                        for (QWidget* w : QApplication::topLevelWidgets())
-                            shownWindows += w->isVisible() && w != box;
-                        const auto offset = reinterpret_cast<std::uintptr_t>(raisedAt) -
-                            reinterpret_cast<std::uintptr_t>(&__ehdr_start);
-                        char hex[16];
-                        std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(offset));
-                        const bool inCode = raisedAt >= &__ehdr_start && raisedAt < &etext;
-                        report = "caption '" + box->windowTitle().toStdString() + "'" +
-                            (box->icon() == QMessageBox::Critical ? " stop icon" : " other icon") + " buttons '" +
-                            buttons.join(',').toStdString() + "'" + (box->parentWidget() ? " owned" : " no owner") +
-                            (box->windowModality() == Qt::ApplicationModal ? " task modal" : " not modal") +
-                            (Form1 ? " Form1 set" : " Form1 reset") + " windows shown " + std::to_string(shownWindows) +
-                            (box->text().contains(hex) && inCode ? " address of the raising code" : " wrong address") +
-                            " text '" + box->text().toStdString() + "'";
-                        box->buttons().first()->click();
-                    });
-                    closer.start();
-                    exitCode = runTime.Run([&] {
-                        // No initialisation step: the data components find no apartment.
-                        try {
-                            Application->CreateForm(Form1);
-                            Application->Run();
-                        } catch (const Exception& e) {
-                            raisedAt = e.ExceptAddr();
-                            throw;
-                        }
-                    });
-                }
-                std::fprintf(stderr, "%s\n", report.c_str());
-                std::fflush(stderr);
-                return exitCode;
-            }();
-            std::exit(code);
-        },
-        ::testing::ExitedWithCode(1),
-        "caption 'Application Error' stop icon buttons 'OK' no owner task modal Form1 reset windows shown 0 "
-        "address of the raising code text 'Exception EOleSysError in module ui_tests at [0-9A-F]{8}\\.\n"
-        "CoInitialize has not been called\\.'");
+                    std::string report;
+                    const int exitCode = RunProgram(
+                        [&](QTimer&) {
+                            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                box && box->isVisible()) {
+                                report = DescribeFatalBox(*box, raisedAt);
+                                box->buttons().first()->click();
+                            }
+                        },
+                        [&] {
+                            // No initialisation step: the data components find no apartment.
+                            try {
+                                Application->CreateForm(Form1);
+                                Application->Run();
+                            } catch (const Exception& e) {
+                                raisedAt = e.ExceptAddr();
+                                throw;
+                            }
+                        });
+                    std::fprintf(stderr, "%s\n", report.c_str());
+                    return exitCode;
+                }),
+                ::testing::ExitedWithCode(1),
+                "caption 'Application Error' stop icon buttons 'OK' no owner task modal Form1 reset windows shown 0 "
+                "address of the raising code text 'Exception EOleSysError in module ui_tests at [0-9A-F]{8}\\.\n"
+                "CoInitialize has not been called\\.'");
 }
 
 TEST(RunTime, WithoutTheDatabaseTheErrorBoxComesFirstThenTheWindowAndTheExitCodeIs0)
 {
-    EXPECT_EXIT(
-        {
-            // The child ends by std::exit: its temporary folder goes first, with the scope.
-            const int code = [&] {
-                TempDir dir; // no db1.mdb
-                int exitCode = 1;
-                std::string log;
-                {
-                    RunTime runTime(1, programArgs);
-                    Operator user;
-                    exitCode = runTime.Run(ProgramSteps);
-                    log = user.log;
-                }
-                std::fprintf(stderr, "log: %s apartment %s Form1 %s\n", log.c_str(),
-                             ComApartmentReady() || NeedToUninitialize() ? "kept" : "released",
-                             Form1 ? "set" : "reset");
-                std::fflush(stderr);
-                return exitCode;
-            }();
-            std::exit(code);
-        },
-        ::testing::ExitedWithCode(0),
-        "log: \\[box 'ui_tests' '[^\n]*db1\\.mdb[^\n]*' window not shown\\]\\[window\\] apartment released Form1 reset\n");
+    EXPECT_EXIT(ChildRun([](const fs::path&) { // no db1.mdb
+                    std::string log;
+                    const int exitCode = RunProgram(ClosingEverything(log));
+                    std::fprintf(stderr, "log: %s apartment %s Form1 %s\n", log.c_str(),
+                                 ComApartmentReady() || NeedToUninitialize() ? "kept" : "released",
+                                 Form1 ? "set" : "reset");
+                    return exitCode;
+                }),
+                ::testing::ExitedWithCode(0),
+                "log: \\[box 'ui_tests' '[^\n]*db1\\.mdb[^\n]*' window not shown\\]\\[window\\] apartment released "
+                "Form1 reset\n");
 }
 
 TEST(RunTime, ANormalRunShowsNoBoxAndEndsWithExitCode0WhenTheWindowCloses)
 {
-    EXPECT_EXIT(
-        {
-            // The child ends by std::exit: its temporary folder goes first, with the scope.
-            const int code = [&] {
-                TempDir dir;
-                WriteSample(dir / "db1.mdb", 3);
-                int exitCode = 1;
-                std::string log;
-                {
-                    RunTime runTime(1, programArgs);
-                    Operator user;
-                    exitCode = runTime.Run(ProgramSteps);
-                    log = user.log;
-                }
-                std::fprintf(stderr, "log: %s end\n", log.c_str());
-                std::fflush(stderr);
-                return exitCode;
-            }();
-            std::exit(code);
-        },
-        ::testing::ExitedWithCode(0), "log: \\[window\\] end");
+    EXPECT_EXIT(ChildRun([](const fs::path& folder) {
+                    WriteSample(folder / "db1.mdb", 3);
+                    std::string log;
+                    const int exitCode = RunProgram(ClosingEverything(log));
+                    std::fprintf(stderr, "log: %s end\n", log.c_str());
+                    return exitCode;
+                }),
+                ::testing::ExitedWithCode(0), "log: \\[window\\] end");
 }
 
 TEST(RunTime, ClosingWhileRowsAreStillBeingFetchedEndsWithExitCode0)
 {
-    EXPECT_EXIT(
-        {
-            // The child ends by std::exit: its temporary folder goes first, with the scope.
-            const int code = [&] {
-                TempDir dir;
-                WriteSample(dir / "db1.mdb", 120); // 1,728,000 rows
-                int exitCode = 1;
-                bool fetchingAtClose = false;
-                {
-                    RunTime runTime(1, programArgs);
-                    QTimer user;
-                    user.setInterval(10);
-                    QObject::connect(&user, &QTimer::timeout, [&] {
+    EXPECT_EXIT(ChildRun([](const fs::path& folder) {
+                    WriteSample(folder / "db1.mdb", 120); // 1,728,000 rows
+                    bool fetchingAtClose = false;
+                    const int exitCode = RunProgram([&](QTimer& user) {
                         if (!Form1 || !Form1->Visible())
                             return;
                         if (!Form1->ADOQuery1->Active()) {
@@ -302,16 +280,10 @@ TEST(RunTime, ClosingWhileRowsAreStillBeingFetchedEndsWithExitCode0)
                         user.stop();
                         Form1->Close();
                     });
-                    user.start();
-                    exitCode = runTime.Run(ProgramSteps);
-                }
-                std::fprintf(stderr, "fetching at close: %s\n", fetchingAtClose ? "yes" : "no");
-                std::fflush(stderr);
-                return exitCode;
-            }();
-            std::exit(code);
-        },
-        ::testing::ExitedWithCode(0), "fetching at close: yes");
+                    std::fprintf(stderr, "fetching at close: %s\n", fetchingAtClose ? "yes" : "no");
+                    return exitCode;
+                }),
+                ::testing::ExitedWithCode(0), "fetching at close: yes");
 }
 
 // A table that never ends: the count over three copies of it runs forever. While it runs the
@@ -321,73 +293,57 @@ TEST(RunTime, ClosingWhileRowsAreStillBeingFetchedEndsWithExitCode0)
 TEST(RunTime, ClosingWhileTheCountRunsForeverEndsWithExitCode0)
 {
     EXPECT_EXIT(
-        {
-            // The child ends by std::exit: its temporary folder goes first, with the scope.
-            const int code = [&] {
-                alarm(20); // a hang fails the test instead of blocking it
-                TempDir dir;
-                RunSql(dir / "db1.mdb",
-                       "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS "
-                       "(SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r");
-                int exitCode = 1;
-                int handlerRuns = 0;
-                int handlerEnds = 0;
-                int ticks = 0;
-                bool pressed = false;
-                bool secondPressReturned = false;
-                std::string boxes;
-                std::chrono::steady_clock::time_point closedAt;
-                long long closeToExitMs = -1;
-                {
-                    RunTime runTime(1, programArgs);
-                    QTimer user;
-                    user.setInterval(10);
-                    QObject::connect(&user, &QTimer::timeout, [&] {
-                        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                            boxes += "[" + box->text().toStdString() + "]";
-                            box->buttons().first()->click();
-                            return;
-                        }
-                        if (!Form1 || !Form1->Visible())
-                            return;
-                        if (!pressed) {
-                            pressed = true;
-                            Form1->Button1->OnClick = [&](TObject* sender) {
-                                ++handlerRuns;
-                                Form1->Button1Click(sender);
-                                ++handlerEnds;
-                            };
-                            QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton); });
-                            return;
-                        }
-                        if (handlerRuns == 0)
-                            return;
-                        // Ticks of the loop while the count runs.
-                        if (++ticks == 20) {
-                            QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton);
-                            Form1->Button1->Button()->click();
-                            secondPressReturned = true;
-                        } else if (ticks == 29) {
-                            user.stop();
-                            closedAt = std::chrono::steady_clock::now();
-                            Form1->Close();
-                        }
-                    });
-                    user.start();
-                    exitCode = runTime.Run(ProgramSteps);
-                    closeToExitMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - closedAt)
-                                        .count();
+        ChildRun([](const fs::path& folder) {
+            alarm(20); // a hang fails the test instead of blocking it
+            RunSql(folder / "db1.mdb",
+                   "CREATE VIEW employeeterritories AS WITH RECURSIVE r(EmployeeID, TerritoryID) AS "
+                   "(SELECT 1,'x' UNION ALL SELECT EmployeeID+1, TerritoryID FROM r) SELECT * FROM r");
+            int handlerRuns = 0;
+            int handlerEnds = 0;
+            int ticks = 0;
+            bool pressed = false;
+            bool secondPressReturned = false;
+            std::string boxes;
+            std::chrono::steady_clock::time_point closedAt;
+            const int exitCode = RunProgram([&](QTimer& user) {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    boxes += "[" + box->text().toStdString() + "]";
+                    box->buttons().first()->click();
+                    return;
                 }
-                std::fprintf(stderr,
-                             "ticks %d, handler runs %d, ends %d, second press returned %s, boxes %s, ended %s\n",
-                             ticks, handlerRuns, handlerEnds, secondPressReturned ? "yes" : "no",
-                             boxes.empty() ? "none" : boxes.c_str(), closeToExitMs < 5000 ? "promptly" : "late");
-                std::fflush(stderr);
-                return exitCode;
-            }();
-            std::exit(code);
-        },
+                if (!Form1 || !Form1->Visible())
+                    return;
+                if (!pressed) {
+                    pressed = true;
+                    Form1->Button1->OnClick = [&](TObject* sender) {
+                        ++handlerRuns;
+                        Form1->Button1Click(sender);
+                        ++handlerEnds;
+                    };
+                    QTimer::singleShot(0, [] { QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton); });
+                    return;
+                }
+                if (handlerRuns == 0)
+                    return;
+                // Ticks of the loop while the count runs.
+                if (++ticks == 20) {
+                    QTest::mouseClick(Form1->Button1->Button(), Qt::LeftButton);
+                    Form1->Button1->Button()->click();
+                    secondPressReturned = true;
+                } else if (ticks == 29) {
+                    user.stop();
+                    closedAt = std::chrono::steady_clock::now();
+                    Form1->Close();
+                }
+            });
+            const auto closeToExitMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt)
+                    .count();
+            std::fprintf(stderr, "ticks %d, handler runs %d, ends %d, second press returned %s, boxes %s, ended %s\n",
+                         ticks, handlerRuns, handlerEnds, secondPressReturned ? "yes" : "no",
+                         boxes.empty() ? "none" : boxes.c_str(), closeToExitMs < 5000 ? "promptly" : "late");
+            return exitCode;
+        }),
         ::testing::ExitedWithCode(0),
         "ticks 29, handler runs 2, ends 0, second press returned yes, boxes none, ended promptly");
 }
@@ -427,10 +383,10 @@ TEST(RunTime, AFileOnTheCommandLineIsReadInPlaceOfDb1)
 {
     const fs::path file =
         fs::path("Some Where 資料") / "Territories 2024; Provider=SQLOLEDB; Data Source=\"db1.mdb\" it's.mdb";
-    EXPECT_EXIT(std::exit(RunWithArguments({"$FILE"}, file)), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(RunWithArguments({"$FILE"}, file), ::testing::ExitedWithCode(0),
                 "(^|\n)log: \\[box '資料已捉完!!' rows 64 window shown\\]\n$");
     // Relative to the folder the program starts in, after Qt's own options.
-    EXPECT_EXIT(std::exit(RunWithArguments({"-platform", "offscreen", "sub dir/x.mdb"}, fs::path("sub dir/x.mdb"))),
+    EXPECT_EXIT(RunWithArguments({"-platform", "offscreen", "sub dir/x.mdb"}, fs::path("sub dir/x.mdb")),
                 ::testing::ExitedWithCode(0), "(^|\n)log: \\[box '資料已捉完!!' rows 64 window shown\\]\n$");
 }
 
@@ -439,8 +395,7 @@ TEST(RunTime, AFileOnTheCommandLineIsReadInPlaceOfDb1)
 TEST(RunTime, AMissingFileOnTheCommandLineIsNamedInTheErrorBox)
 {
     EXPECT_EXIT(
-        std::exit(RunWithArguments({"/no such folder/Territories 2024.mdb"}, std::nullopt)),
-        ::testing::ExitedWithCode(0),
+        RunWithArguments({"/no such folder/Territories 2024.mdb"}, std::nullopt), ::testing::ExitedWithCode(0),
         "(^|\n)log: \\[box '[^\n']*'/no such folder/Territories 2024\\.mdb'[^\n]*' rows -1 window not shown\\]");
 }
 

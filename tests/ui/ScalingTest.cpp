@@ -47,7 +47,7 @@ TEST(ScalingRule, FontFollowsTheResolutionAndBoundsFollowTheTextHeight)
         {110, -13, false, 1},                       // a text height the face cannot report: no scaling
     };
     for (const auto& c : cases) {
-        const TFormScaling s = FormScaling(96, c.ppi, -11, 13, TextHeightOf);
+        const ScalingRule s = FormScaling(96, c.ppi, -11, 13, TextHeightOf);
         EXPECT_EQ(s.fontHeight, c.fontHeight) << c.ppi;
         EXPECT_EQ(s.scaleBounds, c.scaled) << c.ppi;
         if (c.scaled) {
@@ -60,7 +60,7 @@ TEST(ScalingRule, FontFollowsTheResolutionAndBoundsFollowTheTextHeight)
 TEST(ScalingRule, AtTheDesignedResolutionTheFontIsNotMeasured)
 {
     bool measured = false;
-    const TFormScaling s = FormScaling(96, 96, -11, 13, [&](int) {
+    const ScalingRule s = FormScaling(96, 96, -11, 13, [&](int) {
         measured = true;
         return 99;
     });
@@ -72,9 +72,9 @@ TEST(ScalingRule, AtTheDesignedResolutionTheFontIsNotMeasured)
 TEST(ScalingRule, SizesFollowFromTheScaledEdges)
 {
     const struct {
-        TBounds in;
+        Bounds in;
         int n, d;
-        TBounds out;
+        Bounds out;
     } cases[] = {
         {{8, 8, 75, 25}, 16, 13, {10, 10, 92, 31}},   // right 83 -> 102, bottom 33 -> 41
         {{88, 8, 75, 25}, 16, 13, {108, 10, 93, 31}}, // same width, different scaled width

@@ -1,5 +1,7 @@
 // The user interface's tests: real widgets on Qt's offscreen platform, real modal boxes closed by
 // the tests. Death tests re-run this program, so nothing of Qt is created before a test needs it.
+#include "app/ComponentClasses.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@ int main(int argc, char** argv)
         setenv("XDG_RUNTIME_DIR", GL_TEST_RUNTIME_DIR, 1);
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RegisterStandardComponents(); // the kinds a window definition may name, as the run time does
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

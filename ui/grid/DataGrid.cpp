@@ -3,7 +3,6 @@
 
 #include "core/Errors.h"
 #include "core/ExceptionHandOver.h"
-#include "ui/Application.h"
 #include "ui/ColorsAndFonts.h"
 #include "ui/MessageBoxes.h"
 #include "ui/grid/DataGridDelegate.h"
@@ -213,14 +212,7 @@ void TDBGrid::DeleteCurrentRecord()
     view->CloseCellEditor();
     if (confirmDelete_) {
         QWidget* window = view->window();
-        const bool yes =
-            ShowMessageBox({.caption = QString::fromStdString(Application ? Application->Title() : std::string()),
-                            .text = QStringLiteral("Delete record?"),
-                            .icon = QMessageBox::Question,
-                            .buttons = QMessageBox::Yes | QMessageBox::No,
-                            .defaultButton = QMessageBox::Yes,
-                            .escapeButton = QMessageBox::No,
-                            .owner = window}) == QMessageBox::Yes;
+        const bool yes = AskYesNo(QStringLiteral("Delete record?"), window);
         // The grid keeps the focus across the question, whatever the window system makes of
         // the box going away.
         if (window->isVisible()) {

@@ -10,7 +10,8 @@ struct ProgramTexts {
     std::vector<std::string> rowQueryLines; // ADOQuery1's SQL.Strings
     std::string countText;                  // ADOCommand1's CommandText
 
-    // The row query's command text: its lines joined, each followed by CR LF.
+    // The row query's command text, to run it: its lines joined, each followed by CR LF (the tests
+    // expect the text written out, kRowQueryCommandText).
     std::string RowQueryText() const;
 };
 

@@ -1,5 +1,5 @@
 // The kinds of component a window definition may name: the controls and the data components.
-#include "ui/ComponentClasses.h"
+#include "app/ComponentClasses.h"
 
 #include "core/ComponentRegistry.h"
 #include "data/components/ADOCommand.h"

@@ -1,5 +1,5 @@
 // Reads the program's texts out of its window definition with the definition parser.
-#include "tests/support/ProgramTexts.h"
+#include "tools/ProgramTexts.h"
 
 #include "core/DefinitionParser.h"
 
