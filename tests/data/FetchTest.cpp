@@ -431,7 +431,7 @@ TEST(Fetch, TheEngineRunningOutOfMemoryReadingACellEndsTheFetchWithTheOutOfMemor
         ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
     }
     const FetchLog::Note& done = log.notes.back();
-    EXPECT_EQ(done.error, "out of memory: 2 rows were kept");
+    EXPECT_EQ(done.error, "out of memory; 2 rows were kept");
     EXPECT_EQ(done.errorNumber, kOutOfMemory);
     EXPECT_EQ(done.statusIn, adStatusErrorsOccurred);
     // The rows before stay whole, the empty text and the empty blob as they are.
