@@ -2,7 +2,8 @@
 # The real-window smoke test. Starts the built program on a virtual X server (no window manager,
 # so window geometry is the program's own) in a fresh folder, finds its window "Form1", checks its
 # place and size, closes it as a window manager's close button does, and checks exit code 0; then
-# once more without db1.mdb, where the error box (captioned with the application title) must come
+# once more without db1.mdb and in Traditional Chinese, where the error box (captioned with the
+# application title, its text and button in Chinese, read through the clipboard with xclip) must come
 # first and is answered with Enter before the main window shows. With the database it also clicks
 # "Open" and waits for the box that announces the end of the fetch, and closes the window while
 # rows are being fetched and while the count runs forever. It opens an Access file of our writer
@@ -53,7 +54,7 @@ fail() {
 
 # 0. The command line, with no display: answered at once, one line on stderr for what goes wrong.
 nodisplay() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$gridloader" "$@" >"$work/out" 2>"$work/err"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 "$gridloader" "$@" >"$work/out" 2>"$work/err"
   code=$?
 }
 expect_one_line() {
@@ -63,7 +64,7 @@ expect_one_line() {
 }
 nodisplay --help
 [ "$code" = 0 ] || fail "--help: exit code $code"
-head -n1 "$work/out" | grep -qx 'Usage: gridloader \[OPTION\]\.\.\. \[FILE\]' || fail "--help printed: $(head -n3 "$work/out")"
+head -n1 "$work/out" | grep -qx 'Usage: gridloader \[OPTION\]\.\.\. \[--\] \[FILE\]' || fail "--help printed: $(head -n3 "$work/out")"
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
 nodisplay --version
 [ "$code" = 0 ] || fail "--version: exit code $code"
@@ -269,12 +270,31 @@ else
   echo "SKIP (half): $makedb is not built, so there is no sample database"
 fi
 
-# 2. Without the database: the error box first, Enter closes it, then the main window.
+# 2. Without the database, in a Traditional Chinese session: the error box first, in the user's
+# language (its text and its button, copied with Ctrl+C as a user may copy any message box), Enter
+# closes it, then the main window.
+export LANG=zh_TW.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 start_program
 box=$(wait_window '^gridloader$') || fail "no error box captioned gridloader"
 visible '^Form1$' && fail "the main window showed before the error box was closed"
 sleep 0.3
 shot error-box
+if command -v xclip >/dev/null; then
+  xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+  xdotool key ctrl+c
+  copied=
+  for _ in $(seq 20); do
+    copied=$(xclip -o -selection clipboard 2>/dev/null) && [ -n "$copied" ] && break
+    sleep 0.1
+  done
+  case $copied in
+  *"找不到資料庫檔案 '"*"/db1.mdb'"*確定*) echo "ok: the error box speaks Traditional Chinese" ;;
+  *) fail "under LANG=zh_TW.UTF-8 the error box copied: $copied" ;;
+  esac
+else
+  echo "SKIP (part): xclip is not installed, so the error box's text is not read"
+fi
 press_enter_on "$box"
 main=$(wait_window '^Form1$') || fail "no window Form1 after the error box"
 visible '^gridloader$' && fail "the error box is still shown"

@@ -11,6 +11,7 @@
 #include "ui/grid/DataGridModel.h"
 #include "ui/grid/DataGridView.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -215,7 +216,7 @@ void TDBGrid::DeleteCurrentRecord()
         QWidget* window = view->window();
         const bool yes =
             ShowMessageBox({.caption = QString::fromStdString(Application ? Application->Title() : std::string()),
-                            .text = QStringLiteral("Delete record?"),
+                            .text = QCoreApplication::translate("DataGrid", "Delete record?"),
                             .icon = QMessageBox::Question,
                             .buttons = QMessageBox::Yes | QMessageBox::No,
                             .defaultButton = QMessageBox::Yes,
