@@ -18,12 +18,16 @@ std::string Bracketed(const char* context, const char* text)
     return std::string("[") + context + ": " + text + "]";
 }
 
-std::string Dotted(std::int64_t n)
+std::string Dotted(std::int64_t n) // n >= 0
 {
-    std::string s = std::to_string(n);
-    for (int at = int(s.size()) - 3; at > (n < 0 ? 1 : 0); at -= 3)
-        s.insert(std::size_t(at), ".");
-    return s;
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 struct Hooks {
