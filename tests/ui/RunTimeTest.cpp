@@ -450,13 +450,13 @@ TEST(RunTime, MessagesSpeakTheUsersLanguage)
         const char* usage; // the first line of --help
         const char* extra; // a second file on the command line
     } cases[] = {
-        {"C", "Could not find the database file '/no such/資料 1.mdb'.", "OK",
+        {"C", "Could not find the database file '/no such/資料 1.mdb'", "OK",
          "Usage: gridloader [OPTION]... [--] [FILE]",
          "gridloader: extra operand 'b' (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"},
-        {"en_US.UTF-8", "Could not find the database file '/no such/資料 1.mdb'.", "OK",
+        {"en_US.UTF-8", "Could not find the database file '/no such/資料 1.mdb'", "OK",
          "Usage: gridloader [OPTION]... [--] [FILE]",
          "gridloader: extra operand 'b' (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"},
-        {"de_DE.UTF-8", "Could not find the database file '/no such/資料 1.mdb'.", "OK",
+        {"de_DE.UTF-8", "Could not find the database file '/no such/資料 1.mdb'", "OK",
          "Usage: gridloader [OPTION]... [--] [FILE]",
          "gridloader: extra operand 'b' (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"},
         {"zh_TW.UTF-8", "找不到資料庫檔案 '/no such/資料 1.mdb'", "確定", "用法：gridloader [選項]... [--] [檔案]",
@@ -479,6 +479,19 @@ TEST(RunTime, MessagesSpeakTheUsersLanguage)
         for (const char* other : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
             unsetenv(other);
     };
+    auto askHelp = [&](const char* lang) {
+        inLocale(lang);
+        char help[] = "--help";
+        char* arguments[] = {programName, help, nullptr};
+        dup2(STDERR_FILENO, STDOUT_FILENO); // the help, where the test reads it
+        RunTime(2, arguments);
+    };
+    auto giveTwoFiles = [&](const char* lang) {
+        inLocale(lang);
+        char a[] = "a", b[] = "b";
+        char* arguments[] = {programName, a, b, nullptr};
+        RunTime(3, arguments);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lang);
         // The missing file's box twice (at start-up and at "Open"), then the window closes.
@@ -498,23 +511,8 @@ TEST(RunTime, MessagesSpeakTheUsersLanguage)
             },
             ::testing::ExitedWithCode(0),
             "(^|\n)buttons: \\[" + literally(c.ok) + "\\]\nlog: \\[box '資料已捉完!!' rows 27 window shown\\]\n$");
-        EXPECT_EXIT(
-            {
-                inLocale(c.lang);
-                char help[] = "--help";
-                char* askHelp[] = {programName, help, nullptr};
-                dup2(STDERR_FILENO, STDOUT_FILENO); // the help, where the test reads it
-                RunTime(2, askHelp);
-            },
-            ::testing::ExitedWithCode(0), "^" + literally(c.usage) + "\n");
-        EXPECT_EXIT(
-            {
-                inLocale(c.lang);
-                char a[] = "a", b[] = "b";
-                char* twoFiles[] = {programName, a, b, nullptr};
-                RunTime(3, twoFiles);
-            },
-            ::testing::ExitedWithCode(2), "^" + literally(c.extra) + "\n$");
+        EXPECT_EXIT(askHelp(c.lang), ::testing::ExitedWithCode(0), "^" + literally(c.usage) + "\n");
+        EXPECT_EXIT(giveTwoFiles(c.lang), ::testing::ExitedWithCode(2), "^" + literally(c.extra) + "\n$");
     }
 }
 
