@@ -1,6 +1,8 @@
 // The program's command line.
 #include "app/CommandLine.h"
 
+#include "core/Translation.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -108,7 +110,7 @@ CommandLine ReadCommandLine(int argc, char** argv)
         const std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
         if (Contains(kQtWithValue, name)) {
             if (i + 1 == argc)
-                return usage("option " + Quoted(arg) + " needs a value");
+                return usage(Translation::Fill(TRANSLATE("CommandLine", "option %1 needs a value"), {Quoted(arg)}));
             line.qtArguments.push_back(argv[i]);
             line.qtArguments.push_back(argv[++i]);
             if (name == "platform")
@@ -117,14 +119,14 @@ CommandLine ReadCommandLine(int argc, char** argv)
         } else if (Contains(kQtAlone, name) || StartsWithOne(kQtWithEquals, name)) {
             line.qtArguments.push_back(argv[i]);
         } else {
-            return usage("unrecognized option " + Quoted(arg));
+            return usage(Translation::Fill(TRANSLATE("CommandLine", "unrecognized option %1"), {Quoted(arg)}));
         }
     }
     if (files.size() > 1)
-        return usage("extra operand " + Quoted(files[1]));
+        return usage(Translation::Fill(TRANSLATE("CommandLine", "extra operand %1"), {Quoted(files[1])}));
     if (files.size() == 1) {
         if (files[0].empty())
-            return usage("the file name is empty");
+            return usage(TRANSLATE("CommandLine", "the file name is empty"));
         line.file = files[0];
     }
     return line;
@@ -132,33 +134,42 @@ CommandLine ReadCommandLine(int argc, char** argv)
 
 std::string UsageErrorLine(const std::string& error)
 {
-    return "gridloader: " + error + " (usage: gridloader [OPTION]... [FILE]; gridloader --help tells more)";
+    return Translation::Fill(
+        TRANSLATE("CommandLine",
+                  "gridloader: %1 (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"),
+        {error});
 }
 
 std::string HelpText()
 {
-    return "Usage: gridloader [OPTION]... [FILE]\n"
-           "Show the rows of one large query over a database file in a grid while they are still\n"
-           "being fetched.\n"
-           "\n"
-           "FILE is the database to read: an SQLite 3 file, or a Microsoft Access file (Access 97,\n"
-           "2000-2003 or 2007 and later; .mdb or .accdb). Without FILE, gridloader reads db1.mdb in\n"
-           "the current folder. The file is only read, never written.\n"
-           "\n"
-           "      --help     display this help and exit\n"
-           "      --version  output version information and exit\n"
-           "\n"
-           "Qt's options work as Qt documents them, for example -platform NAME, -display DISPLAY,\n"
-           "-style STYLE, -reverse.\n"
-           "\n"
-           "Exit status:\n"
-           " 0  the window was closed\n"
-           " 1  a fatal error, which a message box reported\n"
-           " 2  the command line is wrong\n"
-           " 3  no graphical display could be opened\n"
-           "\n"
-           "Access files are read by the helper /usr/libexec/gridloader/gridloader-access-reader.\n"
-           "Manual page: man gridloader\n";
+    return TRANSLATE("CommandLine",
+                     "Usage: gridloader [OPTION]... [--] [FILE]\n"
+                     "Show the rows of one large query over a database file in a grid while they are\n"
+                     "still being fetched.\n"
+                     "\n"
+                     "FILE is the database to read: an SQLite 3 file, or a Microsoft Access file\n"
+                     "(Access 97, 2000-2003 or 2007 and later; .mdb or .accdb), holding the table\n"
+                     "employeeterritories with the columns EmployeeID and TerritoryID. Without FILE,\n"
+                     "gridloader reads db1.mdb in the current folder. The file is only read, never\n"
+                     "written.\n"
+                     "\n"
+                     "      --help     display this help and exit\n"
+                     "      --version  output version information and exit\n"
+                     "      --         end of the options: the next argument is FILE, even when it\n"
+                     "                 begins with a dash\n"
+                     "\n"
+                     "Qt's options work as Qt documents them, for example -platform NAME,\n"
+                     "-display DISPLAY, -style STYLE, -reverse.\n"
+                     "\n"
+                     "Exit status:\n"
+                     " 0  the window was closed\n"
+                     " 1  a fatal error, which a message box reported\n"
+                     " 2  the command line is wrong\n"
+                     " 3  no graphical display could be opened\n"
+                     "\n"
+                     "Access files are read by the helper\n"
+                     "/usr/libexec/gridloader/gridloader-access-reader.\n"
+                     "Manual page: man gridloader\n");
 }
 
 std::string VersionText()
@@ -175,5 +186,5 @@ std::optional<std::string> MissingDisplayLine(const CommandLine& line)
     const std::string platforms = line.platform ? *line.platform : env ? env : "";
     if (!NeedsDisplay(platforms) || line.displayGiven || Set("DISPLAY") || Set("WAYLAND_DISPLAY"))
         return std::nullopt;
-    return std::string("gridloader needs a graphical display; DISPLAY and WAYLAND_DISPLAY are not set");
+    return TRANSLATE("CommandLine", "gridloader needs a graphical display; DISPLAY and WAYLAND_DISPLAY are not set");
 }

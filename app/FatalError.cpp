@@ -1,6 +1,8 @@
 // The fatal box: its text, from the exception that escaped the entry, and the box.
 #include "app/FatalError.h"
 
+#include "core/Translation.h"
+
 #include "core/Errors.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/MessageBoxes.h"
@@ -51,7 +53,7 @@ std::string FatalErrorText(std::exception_ptr error)
         className = Demangled(typeid(e).name());
         message = e.what();
     } catch (...) {
-        className = "unknown exception";
+        className = TRANSLATE("FatalError", "unknown exception");
     }
 
     // Where the raising code lies: the module's file and its load address.
@@ -65,7 +67,8 @@ std::string FatalErrorText(std::exception_ptr error)
     }
     char where[32];
     std::snprintf(where, sizeof where, "%08llX", static_cast<unsigned long long>(offset));
-    return "Exception " + className + " in module " + module + " at " + where + ".\n" + FatalMessageLine(message);
+    return Translation::Fill(TRANSLATE("FatalError", "Exception %1 in module %2 at %3."), {className, module, where}) +
+        "\n" + FatalMessageLine(message);
 }
 
 void ShowFatalBox(const std::string& text)

@@ -6,11 +6,13 @@
 #include "app/CommandLine.h"
 #include "app/ComponentClasses.h"
 #include "app/FatalError.h"
+#include "core/Translation.h"
 #include "data/components/ADOConnection.h"
 #include "data/engine/MemoryCap.h"
 #include "data/fetch/Fetch.h"
 #include "ui/Application.h"
 #include "ui/GuiApplication.h"
+#include "ui/TranslationFiles.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -32,7 +34,7 @@ constexpr std::chrono::milliseconds kWorkerWait{200};
 {
     std::fputs(text.c_str(), stream);
     if (std::fflush(stream) != 0 && code == 0) {
-        std::fputs("gridloader: write error\n", stderr);
+        std::fputs(TRANSLATE("RunTime", "gridloader: write error\n").c_str(), stderr);
         code = 1;
     }
     std::exit(code);
@@ -68,7 +70,9 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
                 best = rank(m);
                 reason = m.text;
             }
-        const std::string line = "gridloader cannot open a window: " + reason.simplified().toStdString() + "\n";
+        const std::string line = Translation::Fill(TRANSLATE("RunTime", "gridloader cannot open a window: %1"),
+                                                   {reason.simplified().toStdString()}) +
+            "\n";
         ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
         (void)ignored;
         std::_Exit(kExitNoDisplay);
@@ -95,6 +99,8 @@ std::unique_ptr<GuiApplication> MakeGuiApplication(int& argc, char** argv)
 
 RunTime::RunTime(int argc, char** argv)
 {
+    // The user's language before anything is said: --help and the command line's errors too.
+    LoadTranslations();
     CommandLine line = ReadCommandLine(argc, argv);
     switch (line.action) {
     case CommandLine::Action::Help:
@@ -116,6 +122,7 @@ RunTime::RunTime(int argc, char** argv)
     // the out-of-memory error rather than the process.
     ApplyMemoryCap(SystemMemoryCap());
     qt_ = MakeGuiApplication(qtArgc_, qtArgv_.data());
+    InstallTranslations();
     new TApplication(ExecutableFileName()); // becomes Application
     RegisterComInitialization();
     RegisterStandardComponents();

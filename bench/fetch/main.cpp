@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -523,6 +524,12 @@ bool PrintSize(std::int64_t n, Runs& runs)
 int main(int argc, char** argv)
 {
     SetAccessReaderProgramForTests(ACCESS_READER);
+    // Qt wants a private runtime folder; without one in the session it makes runtime-USER in the
+    // temporary folder, which would outlive the run. This one lies in the build tree.
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        mkdir(GL_BENCH_RUNTIME_DIR, 0700);
+        setenv("XDG_RUNTIME_DIR", GL_BENCH_RUNTIME_DIR, 1);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
         try {
             const std::string part = argv[2];

@@ -87,9 +87,12 @@ std::shared_ptr<AccessCopy> AccessCopy::For(const std::string& path)
         sqlite3_open_v2(copy->uri_.c_str(), &copy->writer_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        ThrowLayerError("The Access database file " + QuotedPath(path) +
-                        " cannot be opened: its in-memory copy cannot be made (" +
-                        (copy->writer_ ? sqlite3_errmsg(copy->writer_) : "out of memory") + ")");
+        ThrowLayerError(Translation::Fill(
+            TRANSLATE("AccessCopy",
+                      "The Access database file %1 cannot be opened: its "
+                      "in-memory copy cannot be made (%2)"),
+            {QuotedPath(path),
+             copy->writer_ ? sqlite3_errmsg(copy->writer_) : TRANSLATE("Database", "out of memory")}));
     // The readers wait for an import in progress as for any lock.
     sqlite3_busy_timeout(copy->writer_, 30000);
     registry[key] = copy;
@@ -113,9 +116,11 @@ bool AccessCopy::Import(const std::string& name, std::size_t largestValue, const
         std::string what = sqlite3_errmsg(writer_);
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
         if (sqlite3_errcode(writer_) == SQLITE_NOMEM || what == "out of memory")
-            throw DataError("out of memory", DataError::Kind::OutOfMemory);
-        ThrowLayerError("The table " + table.name + " of the Access database file " + QuotedPath(path_) +
-                        " could not be copied (" + step + ": " + what + ")");
+            throw DataError(TRANSLATE("Database", "out of memory"), DataError::Kind::OutOfMemory);
+        ThrowLayerError(Translation::Fill(TRANSLATE("AccessCopy",
+                                                    "The table %1 of the Access database file %2 could "
+                                                    "not be copied (%3: %4)"),
+                                          {table.name, QuotedPath(path_), step, what}));
     };
     // Under the name the statement used, so that a name that differs only in case is found as well;
     // its columns keep the file's names.
@@ -146,11 +151,9 @@ bool AccessCopy::Import(const std::string& name, std::size_t largestValue, const
                 (v.TextValue().size() > largest || v.TextValue().size() > std::size_t(INT_MAX))) {
                 sqlite3_finalize(stmt);
                 sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
-                ThrowLayerError("The value of column " + table.columns[c].name + " in row " + std::to_string(row + 1) +
-                                " of the table " + table.name + " of the Access database file " + QuotedPath(path_) +
-                                " takes " + Megabytes(v.TextValue().size()) + ", more than the " +
-                                Megabytes(std::min(largest, std::size_t(INT_MAX))) +
-                                " that this program reads in one value");
+                ThrowLayerError(ValueTooLargeMessage(
+                    {.column = table.columns[c].name, .row = std::int64_t(row + 1), .table = table.name, .file = path_},
+                    v.TextValue().size(), std::min(largest, std::size_t(INT_MAX))));
             }
             int bound = SQLITE_OK;
             switch (v.type()) {

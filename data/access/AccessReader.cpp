@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 #include <strings.h>
@@ -96,7 +97,7 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
     const ChildLimits limits =
         AccessReaderLimits(::stat(file_.c_str(), &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0);
     ChildOutcome outcome = RunChildProcess(program, request, limits, cancel_);
-    const std::string file = "The Access database file " + QuotedPath(file_);
+    const std::string file = QuotedPath(file_);
     std::string how = outcome.Describe(limits);
     if (how.rfind("it ", 0) == 0)
         how = "the reader " + how.substr(3);
@@ -104,45 +105,70 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
     case ChildOutcome::Ending::Exited:
         if (outcome.exitCode == 0)
             return std::move(outcome.output);
-        ThrowLayerError(file + " could not be read: the Access reader failed on it (" + how + ")");
+        ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                    "The Access database file %1 could not be read: "
+                                                    "the Access reader failed on it (%2)"),
+                                          {file, how}));
     case ChildOutcome::Ending::Signalled:
-        ThrowLayerError(file + " could not be read: the Access file is damaged (" + how + ")");
+        ThrowLayerError(Translation::Fill(
+            TRANSLATE("AccessReader", "The Access database file %1 could not be read: the Access file is damaged (%2)"),
+            {file, how}));
     case ChildOutcome::Ending::TimedOut:
     case ChildOutcome::Ending::TooMuchOutput:
-        ThrowLayerError(file + " could not be read: the Access file is damaged or too large (" + how + ")");
+        ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                    "The Access database file %1 could not be read: "
+                                                    "the Access file is damaged or too large (%2)"),
+                                          {file, how}));
     case ChildOutcome::Ending::Cancelled:
-        ThrowLayerError(file + " was not read: " + how);
+        ThrowLayerError(
+            Translation::Fill(TRANSLATE("AccessReader", "The Access database file %1 was not read: %2"), {file, how}));
     case ChildOutcome::Ending::NotStarted:
         break;
     }
-    ThrowLayerError(file + " cannot be read: its reader " + QuotedPath(program) + " could not be started (" +
-                    how.substr(how.find('(') + 1));
+    ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                "The Access database file %1 cannot be read: its "
+                                                "reader %2 could not be started (%3)"),
+                                      {file, QuotedPath(program), std::strerror(outcome.startError)}));
 }
 
 void AccessReader::Fail(const AccessReaderFailure& failure) const
 {
-    const std::string file = "The Access database file " + QuotedPath(file_);
+    const std::string file = QuotedPath(file_);
     switch (failure.reason) {
     case AccessStream::kEncrypted:
-        ThrowLayerError(file + " is encrypted or protected by a password, and this program cannot read it (" +
-                        failure.detail + ")");
+        ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                    "The Access database file %1 is encrypted or "
+                                                    "protected by a password, and this program cannot "
+                                                    "read it (%2)"),
+                                          {file, failure.detail}));
     case AccessStream::kUnsupportedVersion:
-        ThrowLayerError(file + " is of a version this program cannot read (" + failure.detail + ")");
+        ThrowLayerError(Translation::Fill(
+            TRANSLATE("AccessReader", "The Access database file %1 is of a version this program cannot read (%2)"),
+            {file, failure.detail}));
     case AccessStream::kUnsupportedColumn:
-        ThrowLayerError(file + " holds values this program cannot read (" + failure.detail + ")");
+        ThrowLayerError(Translation::Fill(
+            TRANSLATE("AccessReader", "The Access database file %1 holds values this program cannot read (%2)"),
+            {file, failure.detail}));
     case AccessStream::kUsage:
-        ThrowLayerError(file + " could not be read: the Access reader did not understand the request (" +
-                        failure.detail + ")");
+        ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                    "The Access database file %1 could not be read: "
+                                                    "the Access reader did not understand the request "
+                                                    "(%2)"),
+                                          {file, failure.detail}));
     case AccessStream::kDamaged:
         break;
     }
-    ThrowLayerError(file + " is damaged and cannot be read (" + failure.detail + ")");
+    ThrowLayerError(
+        Translation::Fill(TRANSLATE("AccessReader", "The Access database file %1 is damaged and cannot be read (%2)"),
+                          {file, failure.detail}));
 }
 
 void AccessReader::Garbage(const AccessStreamError& error) const
 {
-    ThrowLayerError("The Access database file " + QuotedPath(file_) +
-                    " could not be read: the Access reader's answer is not valid (" + error.what() + ")");
+    ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                "The Access database file %1 could not be read: the "
+                                                "Access reader's answer is not valid (%2)"),
+                                      {QuotedPath(file_), error.what()}));
 }
 
 AccessTableRows AccessReader::ReadTable(const std::string& name) const
@@ -156,11 +182,7 @@ AccessTableRows AccessReader::ReadTable(const std::string& name) const
         if (auto* missing = std::get_if<AccessMissingTable>(&answer)) {
             if (missing->name != name)
                 throw AccessStreamError("an answer about another table, " + missing->name);
-            std::string tables;
-            for (const std::string& t : missing->tables)
-                tables += (tables.empty() ? "" : ", ") + t;
-            ThrowLayerError("The Access database file " + QuotedPath(file_) + " has no table " + name +
-                            (tables.empty() ? " (it holds no tables)" : " (its tables: " + tables + ")"));
+            ThrowLayerError(NoSuchTable(file_, name, missing->tables, true));
         }
         if (::strcasecmp(std::get<AccessTableRows>(answer).name.c_str(), name.c_str()) != 0)
             throw AccessStreamError("the rows of another table, " + std::get<AccessTableRows>(answer).name);

@@ -4,6 +4,8 @@
 // group killed and reaped whatever happened, and how it ended).
 #include "data/access/ChildProcess.h"
 
+#include "core/Translation.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -287,23 +289,28 @@ std::string ChildOutcome::Describe(const ChildLimits& limits) const
 {
     switch (ending) {
     case Ending::Exited:
-        return "it exited with status " + std::to_string(exitCode);
+        return Translation::Fill(TRANSLATE("ChildProcess", "it exited with status %1"), {std::to_string(exitCode)});
     case Ending::Signalled: {
         const char* name = ::strsignal(signal);
-        std::string text = "it stopped with signal " + std::to_string(signal);
+        std::string text =
+            Translation::Fill(TRANSLATE("ChildProcess", "it stopped with signal %1"), {std::to_string(signal)});
         if (signal == SIGXCPU)
-            return text + " (it used more than " + std::to_string(limits.cpuSeconds) + " seconds of processor time)";
+            return text +
+                Translation::Fill(TRANSLATE("ChildProcess", " (it used more than %1 seconds of processor time)"),
+                                  {std::to_string(limits.cpuSeconds)});
         return name ? text + " (" + name + ")" : text;
     }
     case Ending::TimedOut:
-        return "it was still running after " + std::to_string(limits.wallMilliseconds / 1000.0).substr(0, 4) +
-            " seconds and was stopped";
+        return Translation::Fill(TRANSLATE("ChildProcess", "it was still running after %1 seconds and was stopped"),
+                                 {std::to_string(limits.wallMilliseconds / 1000.0).substr(0, 4)});
     case Ending::TooMuchOutput:
-        return "it wrote more than " + std::to_string(limits.maxOutputBytes >> 20) + " MB and was stopped";
+        return Translation::Fill(TRANSLATE("ChildProcess", "it wrote more than %1 MB and was stopped"),
+                                 {Translation::Number(std::int64_t(limits.maxOutputBytes >> 20))});
     case Ending::Cancelled:
-        return "it was stopped because the operation was cancelled";
+        return TRANSLATE("ChildProcess", "it was stopped because the operation was cancelled");
     case Ending::NotStarted:
-        return std::string("it could not be started (") + std::strerror(startError) + ")";
+        return Translation::Fill(TRANSLATE("ChildProcess", "it could not be started (%1)"),
+                                 {std::strerror(startError)});
     }
     return {};
 }

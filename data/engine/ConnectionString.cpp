@@ -2,6 +2,7 @@
 #include "data/engine/ConnectionString.h"
 
 #include "core/CaseInsensitive.h"
+#include "core/Translation.h"
 #include "data/DataError.h"
 
 namespace {
@@ -22,7 +23,8 @@ std::string_view Trim(std::string_view s)
 
 [[noreturn]] void Malformed(std::size_t at, const std::string& what)
 {
-    throw DataError("The connection string is malformed at character " + std::to_string(at + 1) + ": " + what);
+    throw DataError(Translation::Fill(TRANSLATE("Database", "The connection string is malformed at character %1: %2"),
+                                      {std::to_string(at + 1), what}));
 }
 
 } // namespace
@@ -48,7 +50,9 @@ ConnectionStringFields ParseConnectionString(std::string_view text)
         std::string_view key = Trim(text.substr(keyStart, i - keyStart));
         if (i == n || text[i] == ';') {
             if (!key.empty())
-                Malformed(keyStart, "the field \"" + std::string(key) + "\" has no \"=\"");
+                Malformed(
+                    keyStart,
+                    Translation::Fill(TRANSLATE("Database", "the field \"%1\" has no \"=\""), {std::string(key)}));
             ++i; // an empty segment
             continue;
         }
@@ -64,7 +68,9 @@ ConnectionStringFields ParseConnectionString(std::string_view text)
             const std::size_t quoteAt = i++;
             for (;;) {
                 if (i == n)
-                    Malformed(quoteAt, "the quoted value of \"" + std::string(key) + "\" is not closed");
+                    Malformed(quoteAt,
+                              Translation::Fill(TRANSLATE("Database", "the quoted value of \"%1\" is not closed"),
+                                                {std::string(key)}));
                 if (text[i] == quote) {
                     if (i + 1 < n && text[i + 1] == quote) { // a doubled quote
                         value += quote;
@@ -79,7 +85,9 @@ ConnectionStringFields ParseConnectionString(std::string_view text)
             while (i < n && IsBlank(text[i]))
                 ++i;
             if (i < n && text[i] != ';')
-                Malformed(i, "text follows the quoted value of \"" + std::string(key) + "\"");
+                Malformed(i,
+                          Translation::Fill(TRANSLATE("Database", "text follows the quoted value of \"%1\""),
+                                            {std::string(key)}));
         } else {
             std::size_t valueStart = i;
             while (i < n && text[i] != ';')

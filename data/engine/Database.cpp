@@ -35,6 +35,18 @@ int CommandTimeoutMs()
     return ms > 0 ? ms : 30000;
 }
 
+// The table an engine's message says is missing ("no such table: main.t"), or nothing.
+std::string MissingTable(const std::string& engine)
+{
+    static const std::string kNoSuchTable = "no such table: ";
+    if (engine.rfind(kNoSuchTable, 0) != 0)
+        return {};
+    std::string table = engine.substr(kNoSuchTable.size());
+    if (table.rfind("main.", 0) == 0)
+        table.erase(0, 5);
+    return table;
+}
+
 std::string Seconds(int ms)
 {
     char buffer[32];
@@ -66,11 +78,15 @@ std::unique_ptr<Database> Database::OpenSameFile(const Database& first)
 void Database::FailReplaced(const std::string& path, bool sinceConnected)
 {
     if (sinceConnected)
-        ThrowLayerError("The database file " + QuotedPath(path) +
-                        " has been replaced by another file since the connection opened it, so its rows would "
-                        "not match what was read before; connect again to read the new file");
-    ThrowLayerError("The database file " + QuotedPath(path) +
-                    " was replaced by another file while it was being opened; try again");
+        ThrowLayerError(
+            Translation::Fill(TRANSLATE("Database",
+                                        "The database file %1 has been replaced by another file since the connection "
+                                        "opened it, so its rows would not match what was read before; connect again to "
+                                        "read the new file"),
+                              {QuotedPath(path)}));
+    ThrowLayerError(Translation::Fill(
+        TRANSLATE("Database", "The database file %1 was replaced by another file while it was being opened; try again"),
+        {QuotedPath(path)}));
 }
 
 std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const Database* sameFileAs,
@@ -114,7 +130,7 @@ std::unique_ptr<Database> Database::Open(const std::string& absolutePath, const 
                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | uri, nullptr);
     if (rc != SQLITE_OK) {
         if (!d->db_)
-            ThrowLayerError("The database file " + QuotedPath(absolutePath) + " cannot be opened: out of memory");
+            ThrowLayerError(CannotOpen(absolutePath, TRANSLATE("Database", "out of memory")));
         d->Fail(rc);
     }
     sqlite3_extended_result_codes(d->db_, 1);
@@ -203,48 +219,76 @@ std::string Database::ErrorMessage(int rc) const
         engine = LayerMessage(sqlite3_errstr(rc) ? sqlite3_errstr(rc) : "");
     if (engine.empty()) {
         char generic[48];
-        std::snprintf(generic, sizeof generic, "Unspecified error %08X", static_cast<unsigned>(rc));
-        engine = generic;
+        std::snprintf(generic, sizeof generic, "%08X", static_cast<unsigned>(rc));
+        engine = Translation::Fill(TRANSLATE("Database", "Unspecified error %1"), {generic});
     }
+    const std::string file = QuotedPath(path_);
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         if (timedOut_)
-            return LayerMessage("The database file " + QuotedPath(path_) +
-                                " is locked by another program; gave up after waiting " + Seconds(timeoutMs_));
-        return LayerMessage("The database file " + QuotedPath(path_) + " is locked by another program (" + engine +
-                            ")");
+            return LayerMessage(Translation::Fill(TRANSLATE("Database",
+                                                            "The database file %1 is locked by another "
+                                                            "program; gave up after waiting %2"),
+                                                  {file, Seconds(timeoutMs_)}));
+        return LayerMessage(Translation::Fill(
+            TRANSLATE("Database", "The database file %1 is locked by another program (%2)"), {file, engine}));
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return LayerMessage("The database file " + QuotedPath(path_) + " is damaged and cannot be read (" + engine +
-                            ")");
+        return LayerMessage(Translation::Fill(
+            TRANSLATE("Database", "The database file %1 is damaged and cannot be read (%2)"), {file, engine}));
     case SQLITE_CANTOPEN:
-        return LayerMessage("The database file " + QuotedPath(path_) + " cannot be opened (" + engine + ")");
+        return LayerMessage(
+            Translation::Fill(TRANSLATE("Database", "The database file %1 cannot be opened (%2)"), {file, engine}));
     case SQLITE_IOERR:
-        return LayerMessage("The database file " + QuotedPath(path_) + " could not be read (" + engine + ")");
+        return LayerMessage(
+            Translation::Fill(TRANSLATE("Database", "The database file %1 could not be read (%2)"), {file, engine}));
     case SQLITE_READONLY:
         if (rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY)
-            return LayerMessage("The database file " + QuotedPath(path_) +
-                                " was left half-written by another program and must be repaired by a program "
-                                "that may write it; this program only reads it (" +
-                                engine + ")");
+            return LayerMessage(
+                Translation::Fill(TRANSLATE("Database",
+                                            "The database file %1 was left half-written by another program and must be "
+                                            "repaired by a program that may write it; this program only reads it (%2)"),
+                                  {file, engine}));
         if (rc == SQLITE_READONLY_DIRECTORY || rc == SQLITE_READONLY_CANTINIT || rc == SQLITE_READONLY_CANTLOCK)
-            return LayerMessage("The database file " + QuotedPath(path_) +
-                                " cannot be read: it keeps its latest changes in files beside it (" +
-                                QuotedPath(path_ + "-wal") + " and " + QuotedPath(path_ + "-shm") +
-                                "), and they are missing or cannot be used, while this program creates and changes "
-                                "nothing in the folder; open the file once with a program that may change it, then "
-                                "try again (" +
-                                engine + ")");
-        return LayerMessage("The database file " + QuotedPath(path_) + " is opened read-only and cannot be changed (" +
-                            engine + ")");
+            return LayerMessage(Translation::Fill(
+                TRANSLATE("Database",
+                          "The database file %1 cannot be read: it keeps its latest changes in files "
+                          "beside it (%2 and %3), and they are missing or cannot be used, while this "
+                          "program creates and changes nothing in the folder; open the file once with a "
+                          "program that may change it, then try again (%4)"),
+                {file, QuotedPath(path_ + "-wal"), QuotedPath(path_ + "-shm"), engine}));
+        return LayerMessage(Translation::Fill(
+            TRANSLATE("Database", "The database file %1 is opened read-only and cannot be changed (%2)"),
+            {file, engine}));
     case SQLITE_NOMEM:
-        return "out of memory";
+        return TRANSLATE("Database", "out of memory");
     case SQLITE_INTERRUPT:
-        return "The statement was stopped";
+        return TRANSLATE("Database", "The statement was stopped");
     default:
+        if (const std::string table = MissingTable(engine); !table.empty() && !access_)
+            return LayerMessage(NoSuchTable(path_, table, Tables(), false));
         return LayerMessage(engine);
     }
+}
+
+std::vector<std::string> Database::Tables() const
+{
+    std::vector<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(
+            db_,
+            "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\' ORDER BY name",
+            -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return names;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (const unsigned char* name = sqlite3_column_text(stmt, 0))
+            names.emplace_back(reinterpret_cast<const char*>(name));
+    sqlite3_finalize(stmt);
+    return names;
 }
 
 void Database::Fail(int rc) const

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 class AccessCopy;
@@ -54,6 +55,8 @@ public:
     [[noreturn]] void Fail(int rc) const;
     // The layer's message for result code rc of the last call on this connection.
     std::string ErrorMessage(int rc) const;
+    // The file's tables and views, by name, without the engine's own.
+    std::vector<std::string> Tables() const;
 
 private:
     Database() = default;

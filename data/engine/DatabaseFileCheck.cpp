@@ -91,18 +91,24 @@ std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
         "Access 97 (Jet 3)", "Access 2000-2003 (Jet 4)", "Access 2007", "Access 2010", "Access 2013", "Access 2016",
         "Access 2019"};
     if (version > 6 || (version <= 1) == ace)
-        return "is a Microsoft Access database of an unknown version (format code " + std::to_string(version) +
-            "), which this program cannot read";
+        return Translation::Fill(TRANSLATE("Database",
+                                           "is a Microsoft Access database of an unknown version (format "
+                                           "code %1), which this program cannot read"),
+                                 {std::to_string(version)});
     unsigned char page[0x98];
     std::memcpy(page, head, std::min<std::size_t>(n, sizeof page));
     UnscrambleAccessHeader(page, std::min<std::size_t>(n, sizeof page));
     const bool keyed = page[0x3E] | page[0x3F] | page[0x40] | page[0x41];
     if (keyed && version <= 1)
-        return std::string("is an encrypted Microsoft Access database (") + names[version] +
-            "), which this program cannot read; decrypt it in Access first";
+        return Translation::Fill(TRANSLATE("Database",
+                                           "is an encrypted Microsoft Access database (%1), which this "
+                                           "program cannot read; decrypt it in Access first"),
+                                 {names[version]});
     if (version <= 1 && n >= 0x42 + 40 && HoldsPassword(page, version))
-        return std::string("is protected by a password (") + names[version] +
-            "), and this program cannot open it; remove the database password in Access first";
+        return Translation::Fill(TRANSLATE("Database",
+                                           "is protected by a password (%1), and this program cannot open "
+                                           "it; remove the database password in Access first"),
+                                 {names[version]});
     return {};
 }
 
@@ -110,16 +116,17 @@ std::string Describe(const unsigned char* p, std::size_t n)
 {
     static const char kSqlite[] = "SQLite format 3"; // followed by a NUL byte
     if (n < 16 && std::memcmp(p, kSqlite, std::min<std::size_t>(n, 15)) == 0)
-        return "a truncated file of " + std::to_string(n) + " bytes";
+        return Translation::Fill(TRANSLATE("Database", "a truncated file of %1 bytes"), {std::to_string(n)});
     if (LooksLikeText(p, n))
-        return "a text file";
+        return TRANSLATE("Database", "a text file");
     std::string hex;
     for (std::size_t i = 0; i < std::min<std::size_t>(n, 8); ++i) {
         char b[4];
         std::snprintf(b, sizeof b, "%s%02X", i ? " " : "", p[i]);
         hex += b;
     }
-    return "a file of an unknown binary format (it begins with the bytes " + hex + ")";
+    return Translation::Fill(TRANSLATE("Database", "a file of an unknown binary format (it begins with the bytes %1)"),
+                             {hex});
 }
 
 } // namespace
@@ -130,26 +137,32 @@ DatabaseFileKind CheckDatabaseFile(const std::string& path)
     if (::stat(path.c_str(), &st) != 0) {
         int e = errno;
         if (e == ENOENT || e == ENOTDIR)
-            ThrowLayerError("Could not find the database file " + QuotedPath(path));
+            ThrowLayerError(
+                Translation::Fill(TRANSLATE("Database", "Could not find the database file %1"), {QuotedPath(path)}));
         if (e == EACCES)
-            ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: permission denied");
-        ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: " + std::strerror(e));
+            ThrowLayerError(CannotOpen(path, TRANSLATE("Database", "permission denied")));
+        ThrowLayerError(CannotOpen(path, std::strerror(e)));
     }
     if (S_ISDIR(st.st_mode))
-        ThrowLayerError(QuotedPath(path) + " is a folder, not a database file");
+        ThrowLayerError(
+            Translation::Fill(TRANSLATE("Database", "%1 is a folder, not a database file"), {QuotedPath(path)}));
     if (!S_ISREG(st.st_mode))
-        ThrowLayerError(QuotedPath(path) +
-                        " is not a database this program reads: it is not a regular file (a device, pipe or socket)");
+        ThrowLayerError(Translation::Fill(TRANSLATE("Database",
+                                                    "%1 is not a database this program reads: it is not "
+                                                    "a regular file (a device, pipe or socket)"),
+                                          {QuotedPath(path)}));
     if (st.st_size == 0)
-        ThrowLayerError("The database file " + QuotedPath(path) +
-                        " is empty (0 bytes), not a database this program reads");
+        ThrowLayerError(Translation::Fill(TRANSLATE("Database",
+                                                    "The database file %1 is empty (0 bytes), not a "
+                                                    "database this program reads"),
+                                          {QuotedPath(path)}));
 
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int e = errno;
         if (e == EACCES || e == EPERM)
-            ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: permission denied");
-        ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: " + std::strerror(e));
+            ThrowLayerError(CannotOpen(path, TRANSLATE("Database", "permission denied")));
+        ThrowLayerError(CannotOpen(path, std::strerror(e)));
     }
     unsigned char head[512];
     std::size_t n = 0;
@@ -161,7 +174,7 @@ DatabaseFileKind CheckDatabaseFile(const std::string& path)
             if (r < 0) {
                 int e = errno;
                 ::close(fd);
-                ThrowLayerError("The database file " + QuotedPath(path) + " could not be read: " + std::strerror(e));
+                ThrowLayerError(CouldNotRead(path, std::strerror(e)));
             }
             break;
         }
@@ -175,9 +188,13 @@ DatabaseFileKind CheckDatabaseFile(const std::string& path)
     if (jet || ace) {
         std::string problem = AccessProblem(head, n, ace);
         if (!problem.empty())
-            ThrowLayerError("The database file " + QuotedPath(path) + " " + problem);
+            ThrowLayerError(
+                Translation::Fill(TRANSLATE("Database", "The database file %1 %2"), {QuotedPath(path), problem}));
         return DatabaseFileKind::Access;
     }
-    ThrowLayerError("The file " + QuotedPath(path) + " is not a database this program reads: it is " +
-                    Describe(head, n) + ", and this program reads SQLite 3 and Microsoft Access database files");
+    ThrowLayerError(Translation::Fill(TRANSLATE("Database",
+                                                "The file %1 is not a database this program reads: it is "
+                                                "%2, and this program reads SQLite 3 and Microsoft Access "
+                                                "database files"),
+                                      {QuotedPath(path), Describe(head, n)}));
 }

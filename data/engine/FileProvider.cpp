@@ -20,17 +20,19 @@ std::unique_ptr<FileProvider> FileProvider::Connect(const std::string& connectio
     if (named.empty())
         named = provider;
     if (named.empty())
-        ThrowLayerError("Provider cannot be found: the connection string names no provider");
+        ThrowLayerError(TRANSLATE("Database", "Provider cannot be found: the connection string names no provider"));
     if (!EqualNoCase(named, kJetProvider))
-        ThrowLayerError("Provider cannot be found: \"" + named + "\" is not installed; the provider here is \"" +
-                        std::string(kJetProvider) + "\"");
+        ThrowLayerError(Translation::Fill(
+            TRANSLATE("Database", "Provider cannot be found: \"%1\" is not installed; the provider here is \"%2\""),
+            {named, kJetProvider}));
     std::string source = fields.Find("Data Source").value_or("");
     if (source.empty())
-        ThrowLayerError("The connection string names no database file (Data Source)");
+        ThrowLayerError(TRANSLATE("Database", "The connection string names no database file (Data Source)"));
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(source, ec);
     if (ec)
-        ThrowLayerError("The database file " + QuotedPath(source) + " cannot be found: " + ec.message());
+        ThrowLayerError(Translation::Fill(TRANSLATE("Database", "The database file %1 cannot be found: %2"),
+                                          {QuotedPath(source), ec.message()}));
     // Opening may wait for a lock on the file: on a worker, as a statement runs, so that the window
     // goes on meanwhile, and ending the program ends the wait.
     std::unique_ptr<Database> db;
@@ -53,7 +55,7 @@ void FileProvider::OnWorker(Database& db, const std::function<void()>& work)
     // The connection runs one statement at a time: a second one asked for while the first runs
     // (from something the wait let through) starts nothing.
     if (running_)
-        throw DataError("The connection is running a statement", DataError::Kind::Stopped);
+        throw DataError(TRANSLATE("Database", "The connection is running a statement"), DataError::Kind::Stopped);
     running_ = true;
     std::atomic<bool> stopping{false};
     db.SetCancelFlag(&stopping);

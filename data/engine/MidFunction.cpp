@@ -2,6 +2,8 @@
 // from 1, in code points), length characters long or to the end; Null when an argument is Null.
 #include "data/engine/MidFunction.h"
 
+#include "core/Translation.h"
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -9,6 +11,11 @@
 #include <cstdio>
 
 namespace {
+
+void Refuse(sqlite3_context* ctx, const std::string& message)
+{
+    sqlite3_result_error(ctx, message.c_str(), -1);
+}
 
 // An argument that must be a whole number: an integer, or a number rounded half to even. type is
 // the argument's sqlite3_value_type, already asked for.
@@ -37,7 +44,7 @@ bool WholeNumber(sqlite3_value* v, int type, std::int64_t& out)
 void MidFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc != 2 && argc != 3) {
-        sqlite3_result_error(ctx, "mid takes two or three arguments: mid(text, start, length)", -1);
+        Refuse(ctx, TRANSLATE("Database", "mid takes two or three arguments: mid(text, start, length)"));
         return;
     }
     int types[3] = {};
@@ -50,24 +57,23 @@ void MidFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     std::int64_t start = 0, length = -1;
     if (!WholeNumber(argv[1], types[1], start)) {
-        sqlite3_result_error(ctx, "mid: the start position is not a number", -1);
+        Refuse(ctx, TRANSLATE("Database", "mid: the start position is not a number"));
         return;
     }
     if (argc == 3 && !WholeNumber(argv[2], types[2], length)) {
-        sqlite3_result_error(ctx, "mid: the length is not a number", -1);
+        Refuse(ctx, TRANSLATE("Database", "mid: the length is not a number"));
         return;
     }
-    char message[96];
     if (start < 1) {
-        std::snprintf(message, sizeof message, "mid: the start position must be 1 or more, not %lld",
-                      static_cast<long long>(start));
-        sqlite3_result_error(ctx, message, -1);
+        Refuse(ctx,
+               Translation::Fill(TRANSLATE("Database", "mid: the start position must be 1 or more, not %1"),
+                                 {std::to_string(start)}));
         return;
     }
     if (argc == 3 && length < 0) {
-        std::snprintf(message, sizeof message, "mid: the length must not be negative, not %lld",
-                      static_cast<long long>(length));
-        sqlite3_result_error(ctx, message, -1);
+        Refuse(ctx,
+               Translation::Fill(TRANSLATE("Database", "mid: the length must not be negative, not %1"),
+                                 {std::to_string(length)}));
         return;
     }
     // A number is cut as its text; positions count characters (code points), not bytes.

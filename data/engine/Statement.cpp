@@ -1,6 +1,7 @@
 // A prepared SQLite statement: one statement only, distinct result-column names, steps and values.
 #include "data/engine/Statement.h"
 
+#include "core/Translation.h"
 #include "data/DataError.h"
 #include "data/engine/Database.h"
 #include "data/engine/ValueBytes.h"
@@ -51,11 +52,11 @@ Statement::Statement(Database& db, const std::string& sql) : db_(db)
     if (rc != SQLITE_OK)
         db.Fail(rc);
     if (!stmt_)
-        throw DataError("The command text holds no statement");
+        throw DataError(TRANSLATE("Database", "The command text holds no statement"));
     if (tail && !OnlyBlanksAndComments(tail)) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw DataError("The command text holds more than one statement");
+        throw DataError(TRANSLATE("Database", "The command text holds more than one statement"));
     }
     // Distinct names: a repeated one gets " (2)", " (3)", ...
     std::set<std::string> seen;

@@ -47,7 +47,7 @@ bool HeaderSaysWal(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int e = errno;
-        ThrowLayerError("The database file " + QuotedPath(path) + " cannot be opened: " + std::strerror(e));
+        ThrowLayerError(CannotOpen(path, std::strerror(e)));
     }
     unsigned char versions[2] = {0, 0};
     ssize_t r;
@@ -57,7 +57,7 @@ bool HeaderSaysWal(const std::string& path)
     int e = errno;
     ::close(fd);
     if (r < 0)
-        ThrowLayerError("The database file " + QuotedPath(path) + " could not be read: " + std::strerror(e));
+        ThrowLayerError(CouldNotRead(path, std::strerror(e)));
     return r == 2 && versions[0] == 2 && versions[1] == 2;
 }
 
@@ -73,11 +73,13 @@ WalOpenMode ChooseWalOpenMode(const std::string& path, bool walHeader)
         return WalOpenMode::Plain;
     if (walSize < kSmallestWalWithAChange)
         return WalOpenMode::Immutable;
-    ThrowLayerError("The database file " + QuotedPath(path) + " cannot be read: changes made to it are still in " +
-                    QuotedPath(target + "-wal") +
-                    " and not yet in the file, and reading them would create a file beside it, which this program "
-                    "never does; open the file once with a program that may change it (it moves the changes into "
-                    "the file), then try again");
+    ThrowLayerError(Translation::Fill(
+        TRANSLATE("Database",
+                  "The database file %1 cannot be read: changes made to it are still in %2 and not yet in "
+                  "the file, and reading them would create a file beside it, which this program never "
+                  "does; open the file once with a program that may change it (it moves the changes into "
+                  "the file), then try again"),
+        {QuotedPath(path), QuotedPath(target + "-wal")}));
 }
 
 std::string EngineFileName(const std::string& path, WalOpenMode mode)

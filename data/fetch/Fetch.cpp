@@ -44,9 +44,8 @@ public:
 [[gnu::cold, gnu::noinline]] void ThrowValueTooLarge(const std::string& column, std::int64_t row, std::size_t bytes,
                                                      std::size_t largest)
 {
-    throw ValueTooLarge("The value of column " + column + " in row " + std::to_string(row) + " takes " +
-                        Megabytes(bytes) + ", more than the " + Megabytes(largest) +
-                        " that this program reads in one value; " + std::to_string(row - 1) + " rows were kept");
+    throw ValueTooLarge(RowsKept(
+        ValueTooLargeMessage({.column = column, .row = row, .table = {}, .file = {}}, bytes, largest), row - 1));
 }
 // How long a close waits for its worker: the usual worker leaves its step at once.
 constexpr std::chrono::milliseconds kCloseWait{100};
@@ -136,7 +135,7 @@ void Fetch::Start(Handlers handlers)
     } catch (const std::system_error& e) {
         std::lock_guard lock(w.mutex);
         --w.running;
-        throw DataError(std::string("Cannot start fetching the rows: ") + e.what());
+        throw DataError(Translation::Fill(TRANSLATE("Fetch", "Cannot start fetching the rows: %1"), {e.what()}));
     }
     started_ = true;
 }
@@ -178,7 +177,7 @@ void Fetch::Run()
     } catch (const StoreFull& e) {
         error = DataError{LayerMessage(e.what()), kOutOfMemory};
     } catch (const std::bad_alloc&) {
-        error = DataError{"out of memory: " + std::to_string(store_.Count()) + " rows were kept", kOutOfMemory};
+        error = DataError{RowsKept(TRANSLATE("Database", "out of memory"), store_.Count()), kOutOfMemory};
     } catch (const std::exception& e) {
         error = DataError{LayerMessage(e.what()), kEngineFailure};
     }
@@ -269,10 +268,10 @@ DataError Fetch::StepError(int rc) const
         return DataError{db_->ErrorMessage(rc), kEngineFailure};
     // The engine refused to build a value longer than its limit.
     const int engineLimit = sqlite3_limit(db_->Handle(), SQLITE_LIMIT_LENGTH, -1);
-    return DataError{LayerMessage("A value in row " + std::to_string(store_.Count() + 1) + " is longer than the " +
-                                  Megabytes(std::uint64_t(engineLimit)) + " that the engine builds (" +
-                                  db_->ErrorMessage(rc) + "); " + std::to_string(store_.Count()) + " rows were kept"),
-                     kEngineFailure};
+    const std::string message = Translation::Fill(
+        TRANSLATE("Fetch", "A value in row %1 is longer than the %2 that the engine builds (%3)"),
+        {Translation::Number(store_.Count() + 1), Megabytes(std::uint64_t(engineLimit)), db_->ErrorMessage(rc)});
+    return DataError{LayerMessage(RowsKept(message, store_.Count())), kEngineFailure};
 }
 
 void Fetch::PostProgress()

@@ -199,14 +199,6 @@ constexpr std::size_t kMapEntryBytes = 48;
 
 constexpr std::uint32_t kNoCode = UINT32_MAX;
 
-// A count for a person to read in a message: "15,860,000".
-std::string GroupedCount(std::int64_t n)
-{
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return n < 0 ? "-" + digits : digits;
-}
 constexpr std::uint32_t kSuccessorLimit = 1u << 16;
 
 } // namespace
@@ -296,8 +288,11 @@ ColumnStore::~ColumnStore() = default;
 void ColumnStore::Charge(std::size_t bytes)
 {
     if (limit_ && bytes_ + bytes > limit_)
-        throw StoreFull("out of memory: the fetched rows reached the memory limit of " + Megabytes(limit_) + "; " +
-                        GroupedCount(rows_) + " rows were kept");
+        throw StoreFull(RowsKept(Translation::Fill(TRANSLATE("ColumnStore",
+                                                             "out of memory: the fetched rows reached "
+                                                             "the memory limit of %1"),
+                                                   {Megabytes(limit_)}),
+                                 rows_));
     bytes_ += bytes;
     bytesPublished_.store(bytes_, std::memory_order_relaxed);
 }
@@ -323,8 +318,10 @@ const char* ColumnStore::CopyBytes(std::string_view s)
 std::uint32_t ColumnStore::AddValue(Column& c, const CellRef& v)
 {
     if (c.valueCount == UINT32_MAX)
-        throw StoreFull("out of memory: a column holds more values than the store can count; " + std::to_string(rows_) +
-                        " rows were kept");
+        throw StoreFull(RowsKept(TRANSLATE("ColumnStore",
+                                           "out of memory: a column holds more values than the "
+                                           "store can count"),
+                                 rows_));
     const std::uint32_t code = c.valueCount;
     c.values.Reserve(code, [this](std::size_t n) { Charge(n); });
     StoredValue& s = c.values[code];
@@ -339,7 +336,9 @@ std::uint32_t ColumnStore::AddValue(Column& c, const CellRef& v)
     case CellRef::Text:
     case CellRef::Blob:
         if (v.bytes.size() > UINT32_MAX)
-            throw StoreFull("out of memory: a value of " + std::to_string(v.bytes.size()) + " bytes is too long");
+            throw StoreFull(
+                Translation::Fill(TRANSLATE("ColumnStore", "out of memory: a value of %1 bytes is too long"),
+                                  {Translation::Number(std::int64_t(v.bytes.size()))}));
         s.bytes = CopyBytes(v.bytes);
         s.size = static_cast<std::uint32_t>(v.bytes.size());
         break;

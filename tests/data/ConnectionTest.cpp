@@ -300,15 +300,23 @@ TEST(Connection, AFailedStartUpOpenIsShownOnceAndTheNextStatementConnects)
     TComponent::Trace = nullptr;
 }
 
-TEST(Connection, StatementsOverAMissingTableOrColumnFailWithTheEnginesWords)
+// A missing table is told as the file, the table and the tables the file does hold; a missing
+// column in the engine's words.
+TEST(Connection, StatementsOverAMissingTableNameTheFileAndItsTablesAndAMissingColumnFailWithTheEnginesWords)
 {
     struct Case {
         const char* schema;
-        const char* countSays; // nullptr: the count runs
+        const char* countSays; // nullptr: the count runs; "$FILE" stands for the file, quoted
         const char* querySays; // nullptr: the row query opens
     };
+    const char* const noTable = "The database file $FILE has no table employeeterritories";
+    const std::string tables = std::string(noTable) + " (its tables: Other, s, v)";
+    const std::string none = std::string(noTable) + " (it holds no tables)";
     const Case cases[] = {
-        {"CREATE TABLE other (x)", "no such table: employeeterritories", "no such table: employeeterritories"},
+        // The engine's own table (sqlite_sequence, which AUTOINCREMENT makes) is not listed.
+        {"CREATE TABLE Other (x); CREATE VIEW v AS SELECT 1; CREATE TABLE s (id INTEGER PRIMARY KEY AUTOINCREMENT)",
+         tables.c_str(), tables.c_str()},
+        {"CREATE TABLE t (x); DROP TABLE t", none.c_str(), none.c_str()},
         {"CREATE TABLE employeeterritories (EmployeeID INTEGER)", nullptr, "no such column: A.TerritoryID"},
         // The row query names no EmployeeID: it runs, the count does not.
         {"CREATE TABLE employeeterritories (TerritoryID TEXT)", "no such column: A.EmployeeID", nullptr},
@@ -320,13 +328,19 @@ TEST(Connection, StatementsOverAMissingTableOrColumnFailWithTheEnginesWords)
         QueueScope qs;
         DataModule dm;
         ASSERT_TRUE(dm.connection->Connected());
+        auto expected = [&](std::string text) {
+            const std::size_t at = text.find("$FILE");
+            if (at != std::string::npos)
+                text.replace(at, 5, "'" + (fs::current_path() / "db1.mdb").string() + "'");
+            return text;
+        };
         if (c.countSays)
-            EXPECT_EQ(MessageOf([&] { dm.command->Execute(); }), c.countSays);
+            EXPECT_EQ(MessageOf([&] { dm.command->Execute(); }), expected(c.countSays));
         else
             EXPECT_EQ(Count(*dm.command), 0);
         dm.query->SetExecuteOptions({eoAsyncFetchNonBlocking});
         if (c.querySays) {
-            EXPECT_EQ(MessageOf([&] { dm.query->Open(); }), c.querySays);
+            EXPECT_EQ(MessageOf([&] { dm.query->Open(); }), expected(c.querySays));
             EXPECT_FALSE(dm.query->Active());
         } else {
             dm.query->Open();

@@ -429,7 +429,7 @@ TEST(Fetch, TheEngineRunningOutOfMemoryReadingACellEndsTheFetchWithTheOutOfMemor
         ASSERT_TRUE(f.qs.PumpUntil([&] { return f.log.Completed(); }));
     }
     const FetchLog::Note& done = f.log.notes.back();
-    EXPECT_EQ(done.error, "out of memory: 2 rows were kept");
+    EXPECT_EQ(done.error, "out of memory; 2 rows were kept");
     EXPECT_EQ(done.errorNumber, kOutOfMemory);
     EXPECT_EQ(done.statusIn, adStatusErrorsOccurred);
     // The rows before stay whole, the empty text and the empty blob as they are.

@@ -2,7 +2,8 @@
 # The Debian package, checked as Debian checks packages and then used: builds it with CPack from
 # this build, runs lintian on it, checks its dependencies came from the shared libraries, unpacks
 # it into a scratch root (dpkg -x, nothing installed on the machine), validates the desktop entry
-# and the AppStream file it holds, checks the icons and the Access reader helper, checks that the
+# and the AppStream file it holds, checks the icons, the Access reader helper, the translations and
+# the .accdb MIME type (built with update-mime-database, resolved with gio), checks that the
 # font it depends on covers the completion message, and runs the smoke test on the unpacked
 # gridloader: its window under Xvfb on a sample db1.mdb and on an Access file named on the
 # command line, closed with exit code 0. It leaves nothing in the temporary folder.
@@ -25,7 +26,7 @@ fail() {
   exit 1
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file fc-list; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli file fc-list update-mime-database; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps installs it)"
 done
 
@@ -46,6 +47,12 @@ dpkg-deb --field "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 # The program's libraries, and the helper's: mdbtools' library (which brings GLib) and libseccomp.
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libmdb3 libseccomp2; do
+  echo "$depends" | tr ',' '\n' | awk '{print $1}' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
+done
+
+# Qt's own translations (the standard buttons in the user's language) and the MIME database's
+# trigger, which reads the .accdb type.
+for needed in qt6-translations-l10n shared-mime-info; do
   echo "$depends" | tr ',' '\n' | awk '{print $1}' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
 done
 
@@ -91,7 +98,10 @@ for f in usr/bin/gridloader \
          usr/share/icons/hicolor/128x128/apps/gridloader.png \
          usr/share/man/man1/gridloader.1.gz \
          usr/share/doc/gridloader/copyright \
-         usr/share/doc/gridloader/changelog.gz; do
+         usr/share/doc/gridloader/changelog.gz \
+         usr/share/gridloader/translations/gridloader_zh_TW.qm \
+         usr/share/gridloader/translations/gridloader_zh_CN.qm \
+         usr/share/mime/packages/gridloader-accdb.xml; do
   [ -f "$root/$f" ] || fail "the package holds no $f"
 done
 for f in usr/bin/gridloader usr/libexec/gridloader/gridloader-access-reader; do
@@ -107,12 +117,34 @@ done
 desktop=$root/usr/share/applications/gridloader.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejected gridloader.desktop"
 grep -qx 'Exec=gridloader %f' "$desktop" || fail "the desktop entry does not start gridloader with the file opened"
-grep -qx 'MimeType=application/vnd.ms-access;application/x-msaccess;application/vnd.sqlite3;application/x-sqlite3;' "$desktop" ||
+grep -qx 'MimeType=application/vnd.ms-access;application/x-msaccess;application/x-msaccess-accdb;application/vnd.sqlite3;application/x-sqlite3;' "$desktop" ||
   fail "the desktop entry does not offer to open Access and SQLite files: $(grep MimeType "$desktop")"
 grep -qx 'Icon=gridloader' "$desktop" || fail "the desktop entry does not name the icon gridloader"
 grep -qx 'Categories=Office;Database;' "$desktop" || fail "the desktop entry's categories are not Office;Database;"
 TMPDIR=$work/tmp appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.gridloader.gridloader.metainfo.xml" ||
   fail "appstreamcli rejected the metainfo file"
+
+# 5b. The .accdb type: the MIME database built from the package's definition (as dpkg's trigger
+# builds it on an install) knows it by name and by content, and the desktop entry names it. With
+# GLib's gio (what file managers ask), a file of each kind resolves to it in a scratch data folder.
+mime=$work/xdg/mime
+mkdir -p "$mime/packages"
+cp "$root/usr/share/mime/packages/gridloader-accdb.xml" "$mime/packages/"
+update-mime-database "$mime" || fail "update-mime-database rejected gridloader-accdb.xml"
+grep -q '^[0-9]*:application/x-msaccess-accdb:\*\.accdb$' "$mime/globs2" ||
+  fail "the MIME database has no *.accdb glob: $(cat "$mime/globs2")"
+grep -q 'application/x-msaccess-accdb' "$mime/magic" || fail "the MIME database has no magic for .accdb files"
+grep -q '^MimeType=.*application/x-msaccess-accdb;' "$desktop" || fail "the desktop entry does not name the .accdb type"
+if command -v gio >/dev/null; then
+  mkdir -p "$work/xdg/files"
+  { printf '\0\1\0\0Standard ACE DB\0'; head -c 2048 /dev/zero; } >"$work/xdg/files/Report 2024.accdb"
+  cp "$work/xdg/files/Report 2024.accdb" "$work/xdg/files/report-without-extension"
+  for f in "Report 2024.accdb" report-without-extension; do
+    type=$(XDG_DATA_HOME=$work/xdg XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$work/xdg/files/$f" |
+      sed -n 's/^ *standard::content-type: //p')
+    [ "$type" = application/x-msaccess-accdb ] || fail "gio takes $f for ${type:-nothing}, not application/x-msaccess-accdb"
+  done
+fi
 
 # 6. The unpacked program, run as a user runs it.
 TMPDIR=$work/tmp "$smoke" "$root/usr/bin/gridloader" "$makedb" "$wmdelete"

@@ -2,8 +2,8 @@
 # The real-window smoke test. Starts the built program on a virtual X server (no window manager,
 # so window geometry is the program's own) in a fresh folder, finds its window "Form1", checks its
 # place and size, closes it as a window manager's close button does, and checks exit code 0; then
-# once more without db1.mdb, where the error box (captioned with the application title) must come
-# first and is answered with Enter before the main window shows. With the database it also clicks
+# once more without db1.mdb and in Traditional Chinese, where the error box (captioned with the
+# application title) must come first and is answered with Enter before the main window shows. With the database it also clicks
 # "Open" and waits for the box that announces the end of the fetch, and closes the window while
 # rows are being fetched and while the count runs forever. It opens an Access file of our writer
 # named on the command line (a name with blanks and non-ASCII letters, in another folder, with no
@@ -53,7 +53,7 @@ fail() {
 
 # 0. The command line, with no display: answered at once, one line on stderr for what goes wrong.
 nodisplay() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$gridloader" "$@" >"$work/out" 2>"$work/err"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 "$gridloader" "$@" >"$work/out" 2>"$work/err"
   code=$?
 }
 expect_one_line() {
@@ -63,8 +63,20 @@ expect_one_line() {
 }
 nodisplay --help
 [ "$code" = 0 ] || fail "--help: exit code $code"
-head -n1 "$work/out" | grep -qx 'Usage: gridloader \[OPTION\]\.\.\. \[FILE\]' || fail "--help printed: $(head -n3 "$work/out")"
+head -n1 "$work/out" | grep -qx 'Usage: gridloader \[OPTION\]\.\.\. \[--\] \[FILE\]' || fail "--help printed: $(head -n3 "$work/out")"
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(cat "$work/err")"
+# The user's language, from the session's locale, before any window: the help and a wrong command
+# line in Traditional and Simplified Chinese, from the translations beside this program.
+zh() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=$1 \
+    "$gridloader" "${@:2}" >"$work/out" 2>"$work/err"
+  code=$?
+}
+zh zh_TW.UTF-8 --help
+head -n1 "$work/out" | grep -qxF '用法：gridloader [選項]... [--] [檔案]' || fail "--help under zh_TW: $(head -n1 "$work/out")"
+zh zh_CN.UTF-8 one.mdb two.mdb
+[ "$code" = 2 ] || fail "two files under zh_CN: exit code $code, expected 2"
+expect_one_line "two files under zh_CN" "^gridloader：多余的操作数 'two\.mdb'"
 nodisplay --version
 [ "$code" = 0 ] || fail "--version: exit code $code"
 head -n1 "$work/out" | grep -Eqx 'gridloader [0-9]+\.[0-9]+\.[0-9]+' || fail "--version printed: $(head -n1 "$work/out")"
@@ -311,7 +323,11 @@ else
   echo "SKIP (half): $makedb is not built, so there is no sample database"
 fi
 
-# 2. Without the database: the error box first, Enter closes it, then the main window.
+# 2. Without the database, in a Traditional Chinese session: the error box first (its text, in
+# Chinese, is read by ui_tests' RunTime.MessagesSpeakTheUsersLanguage: X11 offers no way to read
+# a box's text here without an accessibility bus), Enter closes it, then the main window.
+export LANG=zh_TW.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 start_program
 box=$(wait_window '^gridloader$') || fail "no error box captioned gridloader"
 visible '^Form1$' && fail "the main window showed before the error box was closed"

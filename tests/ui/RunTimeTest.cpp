@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -126,8 +127,9 @@ std::function<void(QTimer&)> ClosingEverything(std::string& log)
 // Runs the program (in a child, ChildRun) with these arguments after its name, in a fresh folder
 // that holds a db1.mdb of 3 rows and, when given, the database (a path under that folder) of 4
 // rows; "$FILE" stands for the database's absolute path. Presses "Open" once the window shows,
-// answers every box, then closes the window. Prints the log ("[box 'TEXT' rows N window
-// shown]...") and ends with the exit code.
+// answers every box with its first button, then closes the window. Prints the buttons' texts
+// ("buttons: [OK]...") and the log ("log: [box 'TEXT' rows N window shown]...") and ends with the
+// exit code.
 [[noreturn]] void RunWithArguments(std::vector<std::string> arguments, const std::optional<fs::path>& database)
 {
     ChildRun([&](const fs::path& folder) {
@@ -143,7 +145,7 @@ std::function<void(QTimer&)> ClosingEverything(std::string& log)
             fs::create_directories(database->parent_path());
             WriteSample(*database, 4);
         }
-        std::string log;
+        std::string log, buttons;
         bool pressed = false;
         const int exitCode = RunProgram(
             [&](QTimer& user) {
@@ -153,6 +155,7 @@ std::function<void(QTimer&)> ClosingEverything(std::string& log)
                     log += "[box '" + box->text().toStdString() + "' rows " +
                         std::to_string(Form1 && Form1->ADOQuery1->Active() ? Form1->ADOQuery1->RecordCount() : -1) +
                         " window " + (Form1 && Form1->Visible() ? "shown" : "not shown") + "]";
+                    buttons += "[" + box->buttons().first()->text().toStdString() + "]";
                     box->buttons().first()->click();
                     if (pressed) {
                         user.stop();
@@ -166,7 +169,7 @@ std::function<void(QTimer&)> ClosingEverything(std::string& log)
                 }
             },
             ProgramSteps, argv);
-        std::fprintf(stderr, "log: %s\n", log.c_str());
+        std::fprintf(stderr, "buttons: %s\nlog: %s\n", buttons.c_str(), log.c_str());
         return exitCode;
     });
 }
@@ -390,6 +393,85 @@ TEST(RunTime, AFileOnTheCommandLineIsReadInPlaceOfDb1)
                 ::testing::ExitedWithCode(0), "(^|\n)log: \\[box '資料已捉完!!' rows 64 window shown\\]\n$");
 }
 
+// The user's language, as the session's environment sets it and read at start-up: the error box
+// (the data layer's message, with the file as it is), the buttons (Qt's own translation), --help
+// and a wrong command line's line. English for the C locale and for languages we do not have;
+// the completion message is the same in every language.
+TEST(RunTime, MessagesSpeakTheUsersLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* missing; // the error box's text for the file below
+        const char* ok;
+        const char* usage; // the first line of --help
+        const char* extra; // a second file on the command line
+    } cases[] = {
+        {"C", "Could not find the database file '/no such/資料 1.mdb'", "OK",
+         "Usage: gridloader [OPTION]... [--] [FILE]",
+         "gridloader: extra operand 'b' (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"},
+        {"en_US.UTF-8", "Could not find the database file '/no such/資料 1.mdb'", "OK",
+         "Usage: gridloader [OPTION]... [--] [FILE]",
+         "gridloader: extra operand 'b' (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"},
+        {"de_DE.UTF-8", "Could not find the database file '/no such/資料 1.mdb'", "OK",
+         "Usage: gridloader [OPTION]... [--] [FILE]",
+         "gridloader: extra operand 'b' (usage: gridloader [OPTION]... [--] [FILE]; gridloader --help tells more)"},
+        {"zh_TW.UTF-8", "找不到資料庫檔案 '/no such/資料 1.mdb'", "確定", "用法：gridloader [選項]... [--] [檔案]",
+         "gridloader：多餘的運算元 'b' (用法：gridloader [選項]... [--] [檔案]；gridloader --help 有更多說明)"},
+        {"zh_CN.UTF-8", "找不到数据库文件 '/no such/資料 1.mdb'", "确定", "用法：gridloader [选项]... [--] [文件]",
+         "gridloader：多余的操作数 'b' (用法：gridloader [选项]... [--] [文件]；gridloader --help 有更多说明)"},
+    };
+    // What the child prints, as a pattern: every character of the text stands for itself.
+    auto literally = [](const std::string& text) {
+        std::string pattern;
+        for (char ch : text) {
+            if (std::strchr("\\^$.|?*+()[]{}", ch))
+                pattern += '\\';
+            pattern += ch;
+        }
+        return pattern;
+    };
+    auto inLocale = [](const char* lang) {
+        setenv("LANG", lang, 1);
+        for (const char* other : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            unsetenv(other);
+    };
+    auto askHelp = [&](const char* lang) {
+        inLocale(lang);
+        char help[] = "--help";
+        char* arguments[] = {programName, help, nullptr};
+        dup2(STDERR_FILENO, STDOUT_FILENO); // the help, where the test reads it
+        RunTime(2, arguments);
+    };
+    auto giveTwoFiles = [&](const char* lang) {
+        inLocale(lang);
+        char a[] = "a", b[] = "b";
+        char* arguments[] = {programName, a, b, nullptr};
+        RunTime(3, arguments);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        // The missing file's box twice (at start-up and at "Open"), then the window closes.
+        EXPECT_EXIT(
+            {
+                inLocale(c.lang);
+                RunWithArguments({"/no such/資料 1.mdb"}, std::nullopt);
+            },
+            ::testing::ExitedWithCode(0),
+            "(^|\n)buttons: \\[" + literally(c.ok) + "\\]\\[" + literally(c.ok) + "\\]\nlog: \\[box '" +
+                literally(c.missing) + "' rows -1 window not shown\\]");
+        // The completion box: its text as it is, its button translated.
+        EXPECT_EXIT(
+            {
+                inLocale(c.lang);
+                RunWithArguments({}, std::nullopt);
+            },
+            ::testing::ExitedWithCode(0),
+            "(^|\n)buttons: \\[" + literally(c.ok) + "\\]\nlog: \\[box '資料已捉完!!' rows 27 window shown\\]\n$");
+        EXPECT_EXIT(askHelp(c.lang), ::testing::ExitedWithCode(0), "^" + literally(c.usage) + "\n");
+        EXPECT_EXIT(giveTwoFiles(c.lang), ::testing::ExitedWithCode(2), "^" + literally(c.extra) + "\n$");
+    }
+}
+
 // A file that is not there: the error box names it (not db1.mdb), then the window opens without
 // data, as it does without db1.mdb.
 TEST(RunTime, AMissingFileOnTheCommandLineIsNamedInTheErrorBox)
@@ -467,7 +549,7 @@ TEST(RunTime, AWrongCommandLineEndsWithOneLineAndExitCode2AndHelpNeedsNoDisplay)
     char extra[] = "b";
     char* twoFiles[] = {programName, programName, extra, nullptr};
     EXPECT_EXIT(RunTime(3, twoFiles), ::testing::ExitedWithCode(2),
-                "^gridloader: extra operand 'b' \\(usage: gridloader \\[OPTION\\]\\.\\.\\. \\[FILE\\]; "
+                "^gridloader: extra operand 'b' \\(usage: gridloader \\[OPTION\\]\\.\\.\\. \\[--\\] \\[FILE\\]; "
                 "gridloader --help tells more\\)\n$");
     char help[] = "--help";
     char* askHelp[] = {programName, help, nullptr};

@@ -10,6 +10,7 @@
 #include "ui/grid/DataGridModel.h"
 #include "ui/grid/DataGridView.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -212,7 +213,7 @@ void TDBGrid::DeleteCurrentRecord()
     view->CloseCellEditor();
     if (confirmDelete_) {
         QWidget* window = view->window();
-        const bool yes = AskYesNo(QStringLiteral("Delete record?"), window);
+        const bool yes = AskYesNo(QCoreApplication::translate("DataGrid", "Delete record?"), window);
         // The grid keeps the focus across the question, whatever the window system makes of
         // the box going away.
         if (window->isVisible()) {
