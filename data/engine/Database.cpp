@@ -350,7 +350,9 @@ bool Database::ImportMissingTable()
     std::string name = message + sizeof kPrefix - 1;
     if (name.rfind("main.", 0) == 0)
         name = name.substr(5);
-    return access_->Import(name, LargestValueBytes(), cancel_);
+    // The answer is held while its rows are copied: it takes its share of the memory cap as the
+    // client-side rows of an open do.
+    return access_->Import(name, LargestValueBytes(), StoreBytes(), cancel_);
 }
 
 void Database::Interrupt()

@@ -3,6 +3,7 @@
 #include "data/engine/DatabaseFileCheck.h"
 
 #include "data/LayerMessage.h"
+#include "data/access/AccessReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,6 +177,7 @@ DatabaseFileKind CheckDatabaseFile(const std::string& path)
         std::string problem = AccessProblem(head, n, ace);
         if (!problem.empty())
             ThrowLayerError("The database file " + QuotedPath(path) + " " + problem);
+        CheckAccessFileSize(path, static_cast<std::uint64_t>(st.st_size), head[0x14]);
         return DatabaseFileKind::Access;
     }
     ThrowLayerError("The file " + QuotedPath(path) + " is not a database this program reads: it is " +
