@@ -25,7 +25,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -167,20 +166,18 @@ unsigned FixedSize(int type)
 // to another page read there, deleted rows skipped; all of it checked against the file.
 class TableReader {
 public:
-    TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name)
+    TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, std::uint64_t fileSize)
         : mdb_(mdb),
           table_(table),
           name_(std::move(name)),
           pageSize_(static_cast<std::size_t>(mdb->fmt->pg_size)),
           rowCountAt_(mdb->fmt->row_count_offset),
           jet3_(IS_JET3(mdb)),
+          fileSize_(fileSize),
           page_(pageSize_),
           moved_(pageSize_),
           other_(pageSize_)
     {
-        struct stat st {};
-        if (::fstat(::fileno(mdb->f->stream), &st) == 0 && st.st_size > 0)
-            fileSize_ = static_cast<std::uint64_t>(st.st_size);
         filePages_ = (fileSize_ + pageSize_ - 1) / pageSize_;
         for (unsigned i = 0; i < table->num_cols; ++i) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
@@ -520,7 +517,7 @@ MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name)
     std::_Exit(0);
 }
 
-int Table(MdbHandle* mdb, const char* name)
+int Table(MdbHandle* mdb, const char* name, std::uint64_t fileSize)
 {
     MdbCatalogEntry* entry = FindTable(mdb, name);
     if (!entry)
@@ -531,7 +528,7 @@ int Table(MdbHandle* mdb, const char* name)
     const unsigned n = table->num_cols;
     if (n == 0 || n > 255 || table->columns->len != n)
         Fail(AccessStream::kDamaged, std::string("table ") + name + " has no usable columns");
-    TableReader reader(mdb, table, entry->object_name);
+    TableReader reader(mdb, table, entry->object_name, fileSize);
     reader.CheckColumns();
     Header(AccessStream::kOk);
     String(entry->object_name);
@@ -556,24 +553,32 @@ int main(int argc, char** argv)
     ReaderSandbox::FixLibraryOptions();
     if (argc != 4 || std::strcmp(argv[1], "table") != 0 || !argv[3][0])
         Fail(AccessStream::kUsage, "usage: gridloader-access-reader table FILE NAME");
-    MdbHandle* mdb = mdb_open(argv[2], MDB_NOFLAGS);
-    if (!mdb)
-        Fail(AccessStream::kDamaged, "the library cannot open it");
-    // Sealed before the library reads more than the file's header.
-    ReaderSandbox::Report sealed;
+    // All that needs the system by path or loads from disk happens here, before the seal and
+    // before the library reads a byte of the file: the file mapped (its descriptor closed again),
+    // the converter its text needs loaded, stdio's buffering fixed, the stream moved to a
+    // descriptor of its own.
+    ReaderSandbox::MappedFile file;
     std::string why;
+    if (!ReaderSandbox::MapFile(argv[2], file, why))
+        Fail(AccessStream::kDamaged, why);
+    ReaderSandbox::LoadConverters(file);
+    ReaderSandbox::FixStdioBuffering();
     stream = ReaderSandbox::TakeStream();
     if (stream < 0)
         std::_Exit(3);
+    ReaderSandbox::Report sealed;
     if (!ReaderSandbox::Seal(stream, sealed, why))
         std::_Exit(4); // never read unsealed
 #ifdef GL_READER_TEST_PAUSE
     ReaderSandbox::PauseForTests();
 #endif
+    // The library reads the file from memory: no system call reaches the file from here on.
+    MdbHandle* mdb = mdb_open_buffer(const_cast<unsigned char*>(file.data), file.size, MDB_NOFLAGS);
+    if (!mdb)
+        Fail(AccessStream::kDamaged, "the library cannot open it");
     // Access writes whole pages: a file cut inside a page lost what came after (and the library
     // would read the missing part as zeros, looping over it in the catalog of some files).
-    struct stat st {};
-    if (::fstat(::fileno(mdb->f->stream), &st) != 0 || st.st_size % mdb->fmt->pg_size != 0)
+    if (file.size % mdb->fmt->pg_size != 0)
         Fail(AccessStream::kDamaged, "it ends inside a page: it was cut short");
     if (!mdb_read_catalog(mdb, MDB_ANY))
         Fail(AccessStream::kDamaged, "its catalog cannot be read");
@@ -587,7 +592,7 @@ int main(int argc, char** argv)
                  "its catalog counts " + std::to_string(counted) + " objects, of which " +
                      std::to_string(mdb->num_catalog) + " can be read");
     }
-    int rc = Table(mdb, argv[3]);
+    int rc = Table(mdb, argv[3], file.size);
     // The process ends here: what the library holds goes with it.
     std::_Exit(rc);
 }
