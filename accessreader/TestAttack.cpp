@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string attack; // from the table's name, "" when none is asked
+const char* attack = nullptr; // from the table's name; constant-initialized, so set before main
 using Fmemopen = FILE* (*)(void*, std::size_t, const char*);
 Fmemopen realFmemopen = nullptr;
 
@@ -93,10 +93,11 @@ bool Attempt(const std::string& what)
 // The library opens the file's bytes as a stream just before it reads the first page.
 extern "C" FILE* fmemopen(void* buffer, std::size_t size, const char* mode)
 {
-    if (!attack.empty()) {
-        if (Attempt(attack))
-            Answer(AccessStream::kUsage, "the attempt to " + attack + " worked");
-        Answer(AccessStream::kDamaged, "the attempt to " + attack + " was refused (" + std::strerror(errno) + ")");
+    if (attack) {
+        const std::string what = attack;
+        if (Attempt(what))
+            Answer(AccessStream::kUsage, "the attempt to " + what + " worked");
+        Answer(AccessStream::kDamaged, "the attempt to " + what + " was refused (" + std::strerror(errno) + ")");
     }
     return realFmemopen ? realFmemopen(buffer, size, mode) : nullptr;
 }
