@@ -136,9 +136,11 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
     CheckAccessFileSize(file_, length, format);
     const std::uint64_t stored = std::min<std::uint64_t>(length, std::uint64_t(st.st_blocks) * 512);
     ChildLimits limits = AccessReaderLimits(stored, length);
-    const bool memoryBound = memoryBytes_ && memoryBytes_ < limits.maxOutputBytes;
+    // The answer grows by copies as it arrives, taking up to twice its length for a moment: half
+    // the memory it may take is the most it may be.
+    const bool memoryBound = memoryBytes_ && memoryBytes_ / 2 < limits.maxOutputBytes;
     if (memoryBound)
-        limits.maxOutputBytes = memoryBytes_;
+        limits.maxOutputBytes = memoryBytes_ / 2;
     ChildOutcome outcome = RunChildProcess(program, request, limits, cancel_);
     std::string how = outcome.Describe(limits);
     if (how.rfind("it ", 0) == 0)
