@@ -437,6 +437,9 @@ std::string Database::ErrorMessage(int rc) const
     default:
         break;
     }
+    // What the authorizer refused (a function is refused as an error of the statement).
+    if (engine.rfind("not authorized", 0) == 0 && !refused_.empty())
+        return LayerMessage("The database file " + QuotedPath(path_) + " cannot be read by this program: " + refused_);
     // A virtual table is not found when a statement names it (see Statement).
     static const char kNoSuchTable[] = "no such table: ";
     if (engine.rfind(kNoSuchTable, 0) == 0) {

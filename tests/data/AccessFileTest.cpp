@@ -665,7 +665,11 @@ TEST(AccessReader, AnAnswerLargerThanTheMemoryCapOrTheFileEndsWithAMessage)
         std::int64_t count = -1;
         {
             DataModule dm(ProgramDefinitionTexts().connectionString, false);
-            message = MessageOf([&] { count = Execute(*dm.command, "select count(*) from t").cells[0][0].IntValue(); });
+            try {
+                count = Execute(*dm.command, "select count(*) from t").cells[0][0].IntValue();
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
         }
         SetAccessReaderLimitsForTests(nullptr);
         if (c.says) {

@@ -124,7 +124,7 @@ TEST(OddData, RowsAddedBetweenTheCountAndTheFetchAreFetched)
 }
 
 // A file whose table is a virtual one (full-text search, R-tree), or a view reaching one or calling
-// a function of theirs: the statement stops at once with a message naming the file and what it
+// a function that is not the engine's own: the statement stops at once with a message naming the file and what it
 // holds, and no code of the virtual table's kind runs on the file's data.
 TEST(OddData, VirtualTablesAndTheirFunctionsAreRefusedByName)
 {
@@ -150,9 +150,12 @@ TEST(OddData, VirtualTablesAndTheirFunctionsAreRefusedByName)
          "CREATE VIRTUAL TABLE /* a comment */ \"Words\" USING fts5(t);"
          "CREATE VIEW employeeterritories AS SELECT rowid AS EmployeeID, t AS TerritoryID FROM Words",
          "Words is a virtual table (fts5)"},
-        {"view calling an R-tree function",
-         "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, rtreedepth(x'0001') AS TerritoryID",
-         "its view employeeterritories calls the function rtreedepth"},
+        // (An extension's function in a view is refused by the engine already: the schema is not
+        // trusted.)
+        {"view calling a function that is not the engine's own",
+         "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, sqlite_compileoption_used('X') AS TerritoryID",
+         "its view employeeterritories calls the function sqlite_compileoption_used, which this program does not "
+         "run"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
