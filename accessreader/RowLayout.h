@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace AccessLayout {
+namespace RowLayout {
 
 // A column as the table definition describes it.
 struct Column {
@@ -43,10 +43,6 @@ struct LongValue {
 };
 bool ParseLongValue(const unsigned char* field, std::size_t size, LongValue& value, std::string& why);
 
-std::int64_t SignedLe(const unsigned char* p, int bytes);
-std::uint32_t U32Le(const unsigned char* p);
-unsigned U16Le(const unsigned char* p);
-
 // Currency: a 64-bit count of ten-thousandths as exact decimal text without trailing zeros.
 std::string CurrencyText(std::int64_t scaled);
 // Decimal (17 bytes: a sign byte, then a 128-bit magnitude as four little-endian 32-bit words,
@@ -59,4 +55,4 @@ std::string GuidText(const unsigned char* p);
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS". false outside the years 100 to 9999.
 bool DateText(double v, std::string& text);
 
-} // namespace AccessLayout
+} // namespace RowLayout

@@ -5,7 +5,7 @@
 // the refusal; one that works is answered as a request not understood, which no test takes for
 // a sealed helper.
 #include "accessreader/Sandbox.h"
-#include "data/access/AccessStream.h"
+#include "data/access/AnswerFormat.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -127,6 +127,15 @@ bool EngineFunction(const char* name)
     return name && kFunctions.count(Folded(name)) != 0;
 }
 
+// The connection's settings that keep the file's content in its place (Open sets them).
+bool ConnectionSetting(const char* pragma)
+{
+    static const std::set<std::string> kSettings = {
+        "trusted_schema",       "writable_schema", "query_only",      "temp_store",      "temp_store_directory",
+        "data_store_directory", "mmap_size",       "hard_heap_limit", "soft_heap_limit", "cell_size_check"};
+    return kSettings.count(Folded(pragma)) != 0;
+}
+
 std::vector<std::string> extraFunctions; // set by tests only, before any connection
 std::mutex extraFunctionsMutex;
 
@@ -326,6 +335,32 @@ int Database::Authorize(void* self, int action, const char* first, const char* s
             return SQLITE_OK;
         d->refused_ =
             where + " calls the function " + std::string(second ? second : "?") + ", which this program does not run";
+        return SQLITE_DENY;
+    // A change of the file is left to the connection, which is read-only and says so when the
+    // statement runs; a statement that changes nothing then still reads as one that returns no
+    // rows.
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        // Never one of the settings that keep the file's content in its place.
+        if (first && !ConnectionSetting(first))
+            return SQLITE_OK;
+        d->refused_ = where + " changes the setting " + std::string(first ? first : "?") + " of the connection";
         return SQLITE_DENY;
     default:
         d->refused_ = where + " asks for more than reading (engine action " + std::to_string(action) + ")";

@@ -67,8 +67,10 @@ private:
                                           const std::atomic<bool>* cancel);
     [[noreturn]] static void FailReplaced(const std::string& path, bool sinceConnected);
     static int BusyHandler(void* self, int count);
-    // What a statement may do: read tables and views and call the engine's own functions and
-    // `mid`; anything else is refused and noted in refused_.
+    // What a statement may do: read ordinary tables and views and call the engine's own functions
+    // and `mid`; a change of the file is left to the read-only connection to refuse; anything
+    // else (a virtual table, attaching another file, changing the connection's own settings) is
+    // refused and noted in refused_.
     static int Authorize(void* self, int action, const char* first, const char* second, const char* schema,
                          const char* view);
     // After the schema is read: the file's virtual tables (never read, see Open) and the

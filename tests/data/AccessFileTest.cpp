@@ -6,6 +6,7 @@
 #include "data/access/AccessStream.h"
 #include "data/engine/DatabaseFileCheck.h"
 #include "data/engine/MemoryCap.h"
+#include "tests/support/AccessSurgery.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
