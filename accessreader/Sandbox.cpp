@@ -1,21 +1,26 @@
-// The reader helper's seal: fixed library options, the stream on a private descriptor, Landlock and
-// the seccomp allow-list. The list was measured with strace on the helper reading Access files of
-// each version: after the file is open, mdbtools reads pages with lseek/read and checks the file's
-// size with fstat; glibc's allocator takes memory with brk, mmap, mremap and madvise and gives it
-// back with munmap; the helper writes its stream and ends with exit_group.
+// The reader helper's seal: fixed library options, the file mapped and its converter loaded, the
+// stream on a private descriptor, Landlock and the seccomp allow-list. The list was measured with
+// strace on the helper reading Access files of each version: after the seal the library reads the
+// mapped file as memory, without a system call; glibc's allocator takes memory with brk, mmap,
+// mremap and madvise and gives it back with munmap; the helper writes its stream and ends with
+// exit_group.
 #include "accessreader/Sandbox.h"
 
 #include <cerrno>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -50,7 +55,104 @@ int LandlockAbi()
     return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
+// The name the library gives a Jet 3 file's code page (its converter's name), or nullptr for one it
+// does not know (it then takes CP1252).
+const char* CodePageName(unsigned codePage)
+{
+    static const struct {
+        unsigned codePage;
+        const char* name;
+    } kNames[] = {
+        {437, "IBM437"},        {850, "IBM850"},        {852, "IBM852"},        {855, "IBM855"},
+        {860, "IBM860"},        {861, "IBM861"},        {862, "IBM862"},        {865, "IBM865"},
+        {866, "IBM866"},        {869, "IBM869"},        {874, "WINDOWS-874"},   {932, "SHIFT-JIS"},
+        {936, "WINDOWS-936"},   {950, "BIG-5"},         {951, "BIG5-HKSCS"},    {1200, "UTF-16LE"},
+        {1201, "UTF-16BE"},     {1250, "WINDOWS-1250"}, {1251, "WINDOWS-1251"}, {1252, "WINDOWS-1252"},
+        {1253, "WINDOWS-1253"}, {1254, "WINDOWS-1254"}, {1255, "WINDOWS-1255"}, {1256, "WINDOWS-1256"},
+        {1257, "WINDOWS-1257"}, {1258, "WINDOWS-1258"}, {1361, "CP1361"},       {12000, "UTF-32LE"},
+        {12001, "UTF-32BE"},    {20866, "KOI8-R"},      {20932, "EUC-JP"},      {21866, "KOI8-U"},
+        {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+        {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+        {28599, "ISO-8859-9"},  {28503, "ISO-8859-13"}, {28505, "ISO-8859-15"}, {51932, "EUC-JP"},
+        {51936, "EUC-CN"},      {51949, "EUC-KR"},      {65000, "UTF-7"},       {65001, "UTF-8"},
+    };
+    for (const auto& n : kNames)
+        if (n.codePage == codePage)
+            return n.name;
+    return nullptr;
+}
+
+// The header's bytes from 0x18 on are scrambled with RC4 under a fixed key: the key stream's byte at
+// position at (from 0x18).
+unsigned char HeaderKeyByte(std::size_t at)
+{
+    static const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
+    unsigned char s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % 4]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    unsigned char out = 0;
+    for (std::size_t k = 0, i = 0, j = 0; k <= at; ++k) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        out = s[(s[i] + s[j]) & 0xFF];
+    }
+    return out;
+}
+
 } // namespace
+
+bool MapFile(const char* path, MappedFile& file, std::string& why)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::string("it cannot be opened (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        why = "it is not a file with something in it";
+        ::close(fd);
+        return false;
+    }
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    const int e = errno;
+    ::close(fd);
+    if (data == MAP_FAILED) {
+        why = std::string("it cannot be mapped (") + std::strerror(e) + ")";
+        return false;
+    }
+    file.data = static_cast<const unsigned char*>(data);
+    file.size = static_cast<std::size_t>(st.st_size);
+    return true;
+}
+
+void LoadConverters(const MappedFile& file)
+{
+    // As the library asks for them: from and to UTF-8 (its options are fixed, FixLibraryOptions).
+    const char* text = "UCS-2LE";
+    if (file.size > 0x3D && file.data[0x14] == 0) { // Jet 3
+        const unsigned codePage =
+            (file.data[0x3C] ^ HeaderKeyByte(0x3C - 0x18)) | (file.data[0x3D] ^ HeaderKeyByte(0x3D - 0x18)) << 8;
+        text = CodePageName(codePage);
+        if (!text)
+            text = "CP1252";
+    }
+    // Opened and never closed: the converter stays loaded, and the library's own opening of it
+    // finds it there.
+    ::iconv_open(text, "UTF-8");
+    ::iconv_open("UTF-8", text);
+}
+
+void FixStdioBuffering()
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+}
 
 void FixLibraryOptions()
 {
@@ -130,14 +232,9 @@ bool FilterCalls(int streamFd, OffList offList)
         if (rc == 0)
             rc = ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);
     };
-    // Reading the open file: pages by offset, and its size (glibc's fstat is newfstatat with an
-    // empty path; only that form is allowed).
-    allow(SCMP_SYS(read));
-    allow(SCMP_SYS(pread64));
-    allow(SCMP_SYS(lseek));
-    allow(SCMP_SYS(fstat));
-    if (rc == 0)
-        rc = ::seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
+    // Nothing reads a descriptor or names a path: the file is read as memory (MapFile), stdio's
+    // buffering is fixed (FixStdioBuffering). stat of a path, with or without AT_EMPTY_PATH, ends
+    // the process like any other call off the list.
     // Memory, never executable.
     allow(SCMP_SYS(brk));
     allow(SCMP_SYS(munmap));
@@ -154,11 +251,7 @@ bool FilterCalls(int streamFd, OffList offList)
         if (rc == 0)
             rc = ::seccomp_rule_add(ctx, SCMP_ACT_ERRNO(EBADF), SCMP_SYS(write), 1,
                                     SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd)));
-    // stdio asks whether standard output is a terminal before it first buffers for it.
-    if (rc == 0)
-        rc = ::seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOTTY), SCMP_SYS(ioctl), 0);
-    // Closing, the allocator's locks, returning from a signal handler, ending.
-    allow(SCMP_SYS(close));
+    // The allocator's locks, returning from a signal handler, ending.
     allow(SCMP_SYS(futex));
     allow(SCMP_SYS(rt_sigreturn));
     allow(SCMP_SYS(exit));

@@ -7,7 +7,6 @@
 #include "core/LittleEndian.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +28,8 @@ RowLayout::Column LayoutOf(const MdbColumn& col)
 
 } // namespace
 
-TableReader::TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, AnswerWriter& out)
+TableReader::TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, std::uint64_t fileSize,
+                         AnswerWriter& out)
     : mdb_(mdb),
       table_(table),
       name_(std::move(name)),
@@ -41,9 +41,7 @@ TableReader::TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, A
       moved_(pageSize_),
       other_(pageSize_)
 {
-    struct stat st {};
-    if (::fstat(::fileno(mdb->f->stream), &st) == 0 && st.st_size > 0)
-        fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    fileSize_ = fileSize;
     filePages_ = (fileSize_ + pageSize_ - 1) / pageSize_;
     for (unsigned i = 0; i < table->num_cols; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));

@@ -19,7 +19,8 @@
 class TableReader {
 public:
     // table: read by the library with its columns; name: as the file spells it.
-    TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, AnswerWriter& out);
+    // fileSize: the file's length in bytes, which bounds page numbers and long values.
+    TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, std::uint64_t fileSize, AnswerWriter& out);
 
     // Refuses, naming it, a column whose values this reader cannot give as they are; a column of
     // a type Access does not have, or without a name, is damage.

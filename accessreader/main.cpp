@@ -24,7 +24,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,10 +76,9 @@ MdbCatalogEntry* FindTable(MdbHandle* mdb, const char* name)
 // in the catalog of some files). The catalog's rows the library skipped: its definition (page 2)
 // counts them. The library reads deleted catalog rows as well, so only fewer rows than counted are
 // damage.
-void CheckFile(MdbHandle* mdb, AnswerWriter& out)
+void CheckFile(MdbHandle* mdb, std::uint64_t fileSize, AnswerWriter& out)
 {
-    struct stat st {};
-    if (::fstat(::fileno(mdb->f->stream), &st) != 0 || st.st_size % mdb->fmt->pg_size != 0)
+    if (fileSize % static_cast<std::uint64_t>(mdb->fmt->pg_size) != 0)
         out.Fail(AccessStream::kDamaged, "it ends inside a page: it was cut short");
     if (!mdb_read_catalog(mdb, MDB_ANY))
         out.Fail(AccessStream::kDamaged, "its catalog cannot be read");
@@ -94,7 +92,7 @@ void CheckFile(MdbHandle* mdb, AnswerWriter& out)
     }
 }
 
-void Table(MdbHandle* mdb, const char* name, AnswerWriter& out)
+void Table(MdbHandle* mdb, const char* name, std::uint64_t fileSize, AnswerWriter& out)
 {
     MdbCatalogEntry* entry = FindTable(mdb, name);
     if (!entry)
@@ -105,7 +103,7 @@ void Table(MdbHandle* mdb, const char* name, AnswerWriter& out)
     const unsigned n = table->num_cols;
     if (n == 0 || n > 255 || table->columns->len != n)
         out.Fail(AccessStream::kDamaged, std::string("table ") + name + " has no usable columns");
-    TableReader reader(mdb, table, entry->object_name, out);
+    TableReader reader(mdb, table, entry->object_name, fileSize, out);
     reader.CheckColumns();
     std::vector<AnswerWriter::ColumnHead> heads;
     for (unsigned i = 0; i < n; ++i) {
@@ -122,26 +120,35 @@ void Table(MdbHandle* mdb, const char* name, AnswerWriter& out)
 int main(int argc, char** argv)
 {
     ReaderSandbox::FixLibraryOptions();
-    AnswerWriter out(STDOUT_FILENO); // a private descriptor once the file is open
+    AnswerWriter out(STDOUT_FILENO); // a private descriptor once sealed
     if (argc != 4 || std::strcmp(argv[1], "table") != 0 || !argv[3][0])
         out.Fail(AccessStream::kUsage, "usage: gridloader-access-reader table FILE NAME");
-    MdbHandle* mdb = mdb_open(argv[2], MDB_NOFLAGS);
-    if (!mdb)
-        out.Fail(AccessStream::kDamaged, "the library cannot open it");
-    // Sealed before the library reads more than the file's header.
-    ReaderSandbox::Report sealed;
+    // All that needs the system by path or loads from disk happens here, before the seal and
+    // before the library reads a byte of the file: the file mapped (its descriptor closed again),
+    // the converter its text needs loaded, stdio's buffering fixed, the stream moved to a
+    // descriptor of its own.
+    ReaderSandbox::MappedFile file;
     std::string why;
+    if (!ReaderSandbox::MapFile(argv[2], file, why))
+        out.Fail(AccessStream::kDamaged, why);
+    ReaderSandbox::LoadConverters(file);
+    ReaderSandbox::FixStdioBuffering();
     const int stream = ReaderSandbox::TakeStream();
     if (stream < 0)
         std::_Exit(3);
     out.UseDescriptor(stream);
+    ReaderSandbox::Report sealed;
     if (!ReaderSandbox::Seal(stream, sealed, why))
         std::_Exit(4); // never read unsealed
 #ifdef GL_READER_TEST_PAUSE
     ReaderSandbox::PauseForTests();
 #endif
-    CheckFile(mdb, out);
-    Table(mdb, argv[3], out);
+    // The library reads the file from memory: no system call reaches the file from here on.
+    MdbHandle* mdb = mdb_open_buffer(const_cast<unsigned char*>(file.data), file.size, MDB_NOFLAGS);
+    if (!mdb)
+        out.Fail(AccessStream::kDamaged, "the library cannot open it");
+    CheckFile(mdb, file.size, out);
+    Table(mdb, argv[3], file.size, out);
     // The process ends here, as every ending of the helper: without exit handlers, which have
     // nothing to save; what the library holds goes with it.
     std::_Exit(0);

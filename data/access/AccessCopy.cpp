@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -105,89 +106,128 @@ AccessCopy::~AccessCopy()
         sqlite3_close_v2(writer_);
 }
 
-bool AccessCopy::Import(const std::string& name, std::size_t largestValue, const std::atomic<bool>* cancel)
+namespace {
+
+// An import's transaction and insert statement: rolled back and finalized on every way out but a
+// commit.
+class ImportScope {
+public:
+    explicit ImportScope(sqlite3* db) : db_(db) {}
+    ~ImportScope()
+    {
+        sqlite3_finalize(insert);
+        if (begun_ && !committed_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ImportScope(const ImportScope&) = delete;
+    ImportScope& operator=(const ImportScope&) = delete;
+    bool Begin() { return begun_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool Commit()
+    {
+        sqlite3_finalize(insert);
+        insert = nullptr;
+        return committed_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_stmt* insert = nullptr;
+
+private:
+    sqlite3* db_;
+    bool begun_ = false;
+    bool committed_ = false;
+};
+
+} // namespace
+
+bool AccessCopy::Import(const std::string& name, std::size_t largestValue, std::size_t memoryBytes,
+                        const std::atomic<bool>* cancel)
 {
     std::lock_guard lock(mutex_);
     const std::string folded = Folded(name);
     if (imported_.count(folded))
         return false;
-    AccessTableRows table = AccessReader(path_, cancel).ReadTable(name);
+    std::string tableName = name;
+    std::vector<AccessColumnHead> columns;
     auto fail = [&](const char* step) {
-        std::string what = sqlite3_errmsg(writer_);
-        sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+        const std::string what = sqlite3_errmsg(writer_);
         if (sqlite3_errcode(writer_) == SQLITE_NOMEM || what == "out of memory")
             throw DataError(TRANSLATE("Database", "out of memory"), DataError::Kind::OutOfMemory);
         ThrowLayerError(Translation::Fill(TRANSLATE("AccessCopy",
                                                     "The table %1 of the Access database file %2 could "
                                                     "not be copied (%3: %4)"),
-                                          {table.name, QuotedPath(path_), step, what}));
+                                          {tableName, QuotedPath(path_), step, what}));
     };
-    // Under the name the statement used, so that a name that differs only in case is found as well;
-    // its columns keep the file's names.
-    std::string create = "CREATE TABLE " + Quoted(name) + " (";
-    std::string insert = "INSERT INTO " + Quoted(name) + " VALUES (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        create += (i ? ", " : "") + Quoted(table.columns[i].name) + " " + Declared(table.columns[i].affinity);
-        insert += i ? ", ?" : "?";
-    }
-    create += ")";
-    insert += ")";
-    if (sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("begin");
-    if (sqlite3_exec(writer_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("create");
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(writer_, insert.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        fail("insert");
-    const std::size_t n = table.columns.size();
+    ImportScope scope(writer_);
     // A value longer than the largest this program reads ends the copy with that message, as the
     // fetch would: it is never cut, nor left out.
     const std::size_t largest = largestValue ? largestValue : std::size_t(INT_MAX);
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        for (std::size_t c = 0; c < n; ++c) {
-            const Variant& v = table.cells[row * n + c];
-            const int at = static_cast<int>(c) + 1;
-            if ((v.type() == Variant::Type::Text || v.type() == Variant::Type::Blob) &&
-                (v.TextValue().size() > largest || v.TextValue().size() > std::size_t(INT_MAX))) {
-                sqlite3_finalize(stmt);
-                sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
-                ThrowLayerError(ValueTooLargeMessage(
-                    {.column = table.columns[c].name, .row = std::int64_t(row + 1), .table = table.name, .file = path_},
-                    v.TextValue().size(), std::min(largest, std::size_t(INT_MAX))));
-            }
-            int bound = SQLITE_OK;
-            switch (v.type()) {
-            case Variant::Type::Int64:
-                bound = sqlite3_bind_int64(stmt, at, v.IntValue());
-                break;
-            case Variant::Type::Double:
-                bound = sqlite3_bind_double(stmt, at, v.DoubleValue());
-                break;
-            case Variant::Type::Text:
-                bound = sqlite3_bind_text(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()),
-                                          SQLITE_STATIC);
-                break;
-            case Variant::Type::Blob:
-                bound = sqlite3_bind_blob(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()),
-                                          SQLITE_STATIC);
-                break;
-            default:
-                bound = sqlite3_bind_null(stmt, at);
-                break;
-            }
-            if (bound != SQLITE_OK) {
-                sqlite3_finalize(stmt);
-                fail("insert");
-            }
-        }
-        if (sqlite3_step(stmt) != SQLITE_DONE) {
-            sqlite3_finalize(stmt);
-            fail("insert");
-        }
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-    if (sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    std::size_t rowNumber = 0;
+    // Row by row from the helper's answer into the copy: what the copy holds is the engine's, under
+    // its heap limit, and no decoded table is held beside it.
+    AccessReader(path_, cancel, memoryBytes)
+        .ReadTable(
+            name,
+            [&](const AccessTableHead& head) {
+                tableName = head.name;
+                columns = head.columns;
+                // Under the name the statement used, so that a name that differs only in case is
+                // found as well; its columns keep the file's names.
+                std::string create = "CREATE TABLE " + Quoted(name) + " (";
+                std::string insert = "INSERT INTO " + Quoted(name) + " VALUES (";
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    create += (i ? ", " : "") + Quoted(columns[i].name) + " " + Declared(columns[i].affinity);
+                    insert += i ? ", ?" : "?";
+                }
+                create += ")";
+                insert += ")";
+                if (!scope.Begin())
+                    fail("begin");
+                if (sqlite3_exec(writer_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    fail("create");
+                if (sqlite3_prepare_v2(writer_, insert.c_str(), -1, &scope.insert, nullptr) != SQLITE_OK)
+                    fail("insert");
+            },
+            [&](std::vector<Variant>& row) {
+                ++rowNumber;
+                sqlite3_stmt* stmt = scope.insert;
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    const Variant& v = row[c];
+                    const int at = static_cast<int>(c) + 1;
+                    if ((v.type() == Variant::Type::Text || v.type() == Variant::Type::Blob) &&
+                        (v.TextValue().size() > largest || v.TextValue().size() > std::size_t(INT_MAX)))
+                        ThrowLayerError(ValueTooLargeMessage({.column = columns[c].name,
+                                                              .row = std::int64_t(rowNumber),
+                                                              .table = tableName,
+                                                              .file = path_},
+                                                             v.TextValue().size(),
+                                                             std::min(largest, std::size_t(INT_MAX))));
+                    int bound = SQLITE_OK;
+                    switch (v.type()) {
+                    case Variant::Type::Int64:
+                        bound = sqlite3_bind_int64(stmt, at, v.IntValue());
+                        break;
+                    case Variant::Type::Double:
+                        bound = sqlite3_bind_double(stmt, at, v.DoubleValue());
+                        break;
+                    case Variant::Type::Text:
+                        bound = sqlite3_bind_text(stmt, at, v.TextValue().data(),
+                                                  static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+                        break;
+                    case Variant::Type::Blob:
+                        bound = sqlite3_bind_blob(stmt, at, v.TextValue().data(),
+                                                  static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+                        break;
+                    default:
+                        bound = sqlite3_bind_null(stmt, at);
+                        break;
+                    }
+                    if (bound != SQLITE_OK)
+                        fail("insert");
+                }
+                if (sqlite3_step(stmt) != SQLITE_DONE)
+                    fail("insert");
+                sqlite3_reset(stmt);
+            });
+    if (!scope.Commit())
         fail("commit");
     imported_.insert(folded);
     return true;

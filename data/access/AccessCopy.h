@@ -28,9 +28,12 @@ public:
     // Copies the Access table named (without regard to case) when it is not copied yet; true when
     // it was copied now. DataError naming the file when the file has no such table (the
     // message lists those it has) or it cannot be read, or when a value is longer than
-    // largestValue (the largest value the program reads; 0: no limit but the engine's). A set
+    // largestValue (the largest value the program reads; 0: no limit but the engine's). The
+    // reader's answer may take memoryBytes (0: no limit) while it is copied: a larger one ends
+    // with the "out of memory" message, as does a copy that passes the engine's heap limit. A set
     // *cancel stops the reading at once.
-    bool Import(const std::string& name, std::size_t largestValue, const std::atomic<bool>* cancel = nullptr);
+    bool Import(const std::string& name, std::size_t largestValue, std::size_t memoryBytes = 0,
+                const std::atomic<bool>* cancel = nullptr);
 
 private:
     AccessCopy() = default;

@@ -5,10 +5,13 @@
 #include "data/LayerMessage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,28 +60,52 @@ std::string AccessReaderProgram()
     return beside; // not there: starting it says so
 }
 
-ChildLimits AccessReaderLimits(std::uint64_t fileBytes)
+std::uint64_t AccessFileSizeLimit(unsigned formatCode)
+{
+    return formatCode == 0 ? std::uint64_t(1) << 30 : std::uint64_t(2) << 30;
+}
+
+void CheckAccessFileSize(const std::string& path, std::uint64_t bytes, unsigned formatCode)
+{
+    const std::uint64_t limit = AccessFileSizeLimit(formatCode);
+    if (bytes > limit)
+        ThrowLayerError("The Access database file " + QuotedPath(path) + " takes " + Megabytes(bytes) +
+                        ", more than the " + std::to_string(limit >> 30) + " GB that an Access database " +
+                        (formatCode == 0 ? "of Access 97 (Jet 3)" : "of Access 2000 or later") +
+                        " can hold, so it is not a sound Access file and this program does not read it");
+}
+
+ChildLimits AccessReaderLimits(std::uint64_t storedBytes, std::uint64_t fileBytes)
 {
     {
         std::lock_guard lock(settingsMutex);
         if (limitsOverridden)
             return limitsOverride;
     }
+    // Only what the file stores counts: a sparse file's length costs nothing to make. No sound
+    // file is larger than 2 GB (CheckAccessFileSize).
+    const std::uint64_t file = std::min<std::uint64_t>(fileBytes, std::uint64_t(2) << 30);
+    const std::uint64_t bytes = std::min<std::uint64_t>(storedBytes, std::uint64_t(2) << 30);
     // The helper reads a file at 8 MB a second and more, even on a loaded machine, and holds one
-    // value at a time (no value is larger than the file) beside the library's tables; its answer
-    // takes a few bytes for each byte of the file. A loop in the library (which reads long-value
-    // chains without a bound while it reads the catalog) grows the helper by tens of MB a second:
-    // under 10 MB a file gets its message within 5 s.
-    const std::uint64_t bytes = std::min<std::uint64_t>(fileBytes, std::uint64_t(1) << 40);
+    // value at a time (no value is larger than the file) beside the library's tables. A loop in
+    // the library (which reads long-value chains without a bound while it reads the catalog)
+    // grows the helper by tens of MB a second: under 10 MB a file gets its message within 5 s.
+    // It answers at least every megabyte of rows, so one silent for 5 s is stuck.
     ChildLimits limits;
     limits.wallMilliseconds = static_cast<int>(3000 + bytes / 8192);
+    limits.idleMilliseconds = 5000;
     limits.cpuSeconds = limits.wallMilliseconds / 1000 + 1;
 #if defined(__SANITIZE_ADDRESS__)
     limits.addressSpaceBytes = 0; // the sanitizer's shadow memory is reserved, not used
+    (void)file;
 #else
-    limits.addressSpaceBytes = static_cast<std::size_t>((std::uint64_t(128) << 20) + 4 * bytes);
+    // The file is mapped whole (its length), and the library's tables and one value at a time
+    // follow what it stores.
+    limits.addressSpaceBytes = static_cast<std::size_t>((std::uint64_t(128) << 20) + file + 4 * bytes);
 #endif
-    limits.maxOutputBytes = static_cast<std::size_t>((std::uint64_t(1) << 30) + 8 * bytes);
+    // Each byte stored gives at most 64 bytes of answer (a Yes/No value takes one bit of a row and
+    // nine bytes of answer; a null, one bit and one byte), and no more rows than the file holds.
+    limits.maxOutputBytes = static_cast<std::size_t>((std::uint64_t(1) << 20) + 64 * bytes);
     return limits;
 }
 
@@ -93,11 +120,28 @@ void SetAccessReaderLimitsForTests(const ChildLimits* limits)
 std::string AccessReader::Run(const std::vector<std::string>& request) const
 {
     const std::string program = AccessReaderProgram();
-    struct stat st {};
-    const ChildLimits limits =
-        AccessReaderLimits(::stat(file_.c_str(), &st) == 0 && st.st_size > 0 ? std::uint64_t(st.st_size) : 0);
-    ChildOutcome outcome = RunChildProcess(program, request, limits, cancel_);
     const std::string file = QuotedPath(file_);
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0)
+        ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader", "The Access database file %1 cannot be read: %2"),
+                                          {file, std::strerror(errno)}));
+    // The file may have grown since it was checked: its size is checked again, with its format.
+    unsigned char format = 1;
+    if (int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); fd >= 0) {
+        if (::pread(fd, &format, 1, 0x14) != 1)
+            format = 1;
+        ::close(fd);
+    }
+    const std::uint64_t length = st.st_size > 0 ? std::uint64_t(st.st_size) : 0;
+    CheckAccessFileSize(file_, length, format);
+    const std::uint64_t stored = std::min<std::uint64_t>(length, std::uint64_t(st.st_blocks) * 512);
+    ChildLimits limits = AccessReaderLimits(stored, length);
+    // The answer grows by copies as it arrives, taking up to twice its length for a moment: half
+    // the memory it may take is the most it may be.
+    const bool memoryBound = memoryBytes_ && memoryBytes_ / 2 < limits.maxOutputBytes;
+    if (memoryBound)
+        limits.maxOutputBytes = memoryBytes_ / 2;
+    ChildOutcome outcome = RunChildProcess(program, request, limits, cancel_);
     std::string how = outcome.Describe(limits);
     if (how.rfind("it ", 0) == 0)
         how = "the reader " + how.substr(3);
@@ -113,8 +157,15 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
         ThrowLayerError(Translation::Fill(
             TRANSLATE("AccessReader", "The Access database file %1 could not be read: the Access file is damaged (%2)"),
             {file, how}));
-    case ChildOutcome::Ending::TimedOut:
     case ChildOutcome::Ending::TooMuchOutput:
+        if (memoryBound)
+            ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                        "out of memory: the answer of the Access reader for %1 takes "
+                                                        "more than the %2 that this program may hold"),
+                                              {file, Megabytes(memoryBytes_)}));
+        [[fallthrough]];
+    case ChildOutcome::Ending::TimedOut:
+    case ChildOutcome::Ending::Silent:
         ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
                                                     "The Access database file %1 could not be read: "
                                                     "the Access file is damaged or too large (%2)"),
@@ -171,12 +222,13 @@ void AccessReader::Garbage(const AccessStreamError& error) const
                                       {QuotedPath(file_), error.what()}));
 }
 
-AccessTableRows AccessReader::ReadTable(const std::string& name) const
+void AccessReader::ReadTable(const std::string& name, const std::function<void(const AccessTableHead&)>& head,
+                             const std::function<void(std::vector<Variant>&)>& row) const
 {
-    std::string bytes = Run({"table", file_, name});
+    const std::string bytes = Run({"table", file_, name});
     try {
-        auto answer = DecodeAccessTable(bytes);
-        bytes = {};
+        AccessTableDecoder decoder(bytes);
+        auto answer = decoder.Begin();
         if (auto* failure = std::get_if<AccessReaderFailure>(&answer))
             Fail(*failure);
         if (auto* missing = std::get_if<AccessMissingTable>(&answer)) {
@@ -184,10 +236,28 @@ AccessTableRows AccessReader::ReadTable(const std::string& name) const
                 throw AccessStreamError("an answer about another table, " + missing->name);
             ThrowLayerError(NoSuchTable(file_, name, missing->tables, true));
         }
-        if (::strcasecmp(std::get<AccessTableRows>(answer).name.c_str(), name.c_str()) != 0)
-            throw AccessStreamError("the rows of another table, " + std::get<AccessTableRows>(answer).name);
-        return std::get<AccessTableRows>(std::move(answer));
+        const AccessTableHead& table = std::get<AccessTableHead>(answer);
+        if (::strcasecmp(table.name.c_str(), name.c_str()) != 0)
+            throw AccessStreamError("the rows of another table, " + table.name);
+        head(table);
+        std::vector<Variant> values;
+        while (decoder.NextRow(values))
+            row(values);
+        if (decoder.RowsFailure())
+            Fail(*decoder.RowsFailure());
     } catch (const AccessStreamError& e) {
         Garbage(e);
     }
+}
+
+AccessTableRows AccessReader::ReadTable(const std::string& name) const
+{
+    AccessTableRows whole;
+    ReadTable(
+        name, [&](const AccessTableHead& head) { static_cast<AccessTableHead&>(whole) = head; },
+        [&](std::vector<Variant>& row) {
+            whole.cells.insert(whole.cells.end(), std::make_move_iterator(row.begin()),
+                               std::make_move_iterator(row.end()));
+        });
+    return whole;
 }

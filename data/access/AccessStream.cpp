@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -55,9 +56,12 @@ bool ValidUtf8(const std::string& s)
     return true;
 }
 
-class Reader {
+} // namespace
+
+// The stream's reading: lengths checked against what is left, positions named in the errors.
+class AccessStreamReader {
 public:
-    explicit Reader(const std::string& bytes) : s_(bytes) {}
+    explicit AccessStreamReader(const std::string& bytes) : s_(bytes) {}
 
     [[noreturn]] void Garbage(const std::string& what) const
     {
@@ -157,19 +161,34 @@ private:
     std::size_t pos_ = 0;
 };
 
-} // namespace
+struct AccessTableDecoder::State {
+    explicit State(const std::string& bytes) : r(bytes) {}
+    AccessStreamReader r;
+    std::uint64_t columns = 0;
+    bool begun = false;
+    bool ended = false;
+    std::optional<AccessReaderFailure> failure;
+};
 
-std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAccessTable(const std::string& bytes)
+AccessTableDecoder::AccessTableDecoder(const std::string& bytes) : state_(std::make_unique<State>(bytes)) {}
+
+AccessTableDecoder::~AccessTableDecoder() = default;
+
+std::variant<AccessTableHead, AccessMissingTable, AccessReaderFailure> AccessTableDecoder::Begin()
 {
-    Reader r(bytes);
+    AccessStreamReader& r = state_->r;
+    if (state_->begun)
+        throw AccessStreamError("the answer was begun twice");
+    state_->begun = true;
+    state_->ended = true; // until the rows of a table follow
     const std::uint8_t status = r.Header();
     if (status == AccessStream::kFailed)
         return r.Failure();
     if (status == AccessStream::kNoSuchTable)
         return r.Missing();
-    AccessTableRows t;
+    AccessTableHead t;
     t.name = r.Name();
-    std::uint64_t columns = r.Le(4);
+    const std::uint64_t columns = r.Le(4);
     if (columns == 0 || columns > 255)
         r.Garbage("a table of " + std::to_string(columns) + " columns");
     std::set<std::string> seen; // Access names are case-insensitive
@@ -181,40 +200,75 @@ std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAcc
             r.Garbage("a column named twice");
         t.columns.push_back(std::move(c));
     }
-    for (;;) {
-        std::uint8_t more = r.U8();
-        if (more == AccessStream::kEndOfRows)
-            break;
+    state_->columns = columns;
+    state_->ended = false;
+    return t;
+}
+
+bool AccessTableDecoder::NextRow(std::vector<Variant>& row)
+{
+    AccessStreamReader& r = state_->r;
+    if (state_->ended)
+        return false;
+    const std::uint8_t more = r.U8();
+    if (more == AccessStream::kEndOfRows || more == AccessStream::kRowsFailed) {
+        state_->ended = true;
         if (more == AccessStream::kRowsFailed)
-            return r.Failure();
-        if (more != AccessStream::kRow)
-            r.Garbage("an unknown row marker");
-        for (std::uint64_t i = 0; i < columns; ++i) {
-            switch (r.U8()) {
-            case AccessStream::kNull:
-                t.cells.push_back(Variant::Null());
-                break;
-            case AccessStream::kInt64:
-                t.cells.push_back(Variant::Int64(static_cast<std::int64_t>(r.Le(8))));
-                break;
-            case AccessStream::kDouble: {
-                std::uint64_t bits = r.Le(8);
-                double d;
-                std::memcpy(&d, &bits, sizeof d);
-                t.cells.push_back(Variant::Double(d));
-                break;
-            }
-            case AccessStream::kText:
-                t.cells.push_back(Variant::Text(r.Text()));
-                break;
-            case AccessStream::kBlob:
-                t.cells.push_back(Variant::Blob(r.Bytes()));
-                break;
-            default:
-                r.Garbage("an unknown value tag");
-            }
+            state_->failure = r.Failure();
+        else
+            r.End();
+        return false;
+    }
+    if (more != AccessStream::kRow)
+        r.Garbage("an unknown row marker");
+    row.resize(state_->columns);
+    for (Variant& v : row) {
+        switch (r.U8()) {
+        case AccessStream::kNull:
+            v = Variant::Null();
+            break;
+        case AccessStream::kInt64:
+            v = Variant::Int64(static_cast<std::int64_t>(r.Le(8)));
+            break;
+        case AccessStream::kDouble: {
+            std::uint64_t bits = r.Le(8);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            v = Variant::Double(d);
+            break;
+        }
+        case AccessStream::kText:
+            v = Variant::Text(r.Text());
+            break;
+        case AccessStream::kBlob:
+            v = Variant::Blob(r.Bytes());
+            break;
+        default:
+            r.Garbage("an unknown value tag");
         }
     }
-    r.End();
+    return true;
+}
+
+const AccessReaderFailure* AccessTableDecoder::RowsFailure() const
+{
+    return state_->failure ? &*state_->failure : nullptr;
+}
+
+std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAccessTable(const std::string& bytes)
+{
+    AccessTableDecoder decoder(bytes);
+    auto begun = decoder.Begin();
+    if (auto* failure = std::get_if<AccessReaderFailure>(&begun))
+        return std::move(*failure);
+    if (auto* missing = std::get_if<AccessMissingTable>(&begun))
+        return std::move(*missing);
+    AccessTableRows t;
+    static_cast<AccessTableHead&>(t) = std::get<AccessTableHead>(std::move(begun));
+    std::vector<Variant> row;
+    while (decoder.NextRow(row))
+        t.cells.insert(t.cells.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+    if (decoder.RowsFailure())
+        return *decoder.RowsFailure();
     return t;
 }

@@ -8,6 +8,8 @@
 #include "data/access/AnswerFormat.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -34,12 +36,39 @@ struct AccessColumnHead {
     char affinity; // 'I' integer, 'R' real, 'T' text, 'B' blob
 };
 
-struct AccessTableRows {
+// A table's name and columns, before its rows.
+struct AccessTableHead {
     std::string name; // as the file spells it
     std::vector<AccessColumnHead> columns;
+};
+
+struct AccessTableRows : AccessTableHead {
     std::vector<Variant> cells; // row by row
     std::size_t RowCount() const { return columns.empty() ? 0 : cells.size() / columns.size(); }
 };
 
-// Decode the answer to a table request; AccessStreamError for anything malformed.
+// The answer to a table request decoded one row at a time, so that whoever takes the rows holds no
+// more than one of them besides the answer itself. AccessStreamError for anything malformed, when
+// it is met (the rows before it have been handed out by then).
+class AccessTableDecoder {
+public:
+    explicit AccessTableDecoder(const std::string& bytes); // kept by reference
+    ~AccessTableDecoder();
+    AccessTableDecoder(const AccessTableDecoder&) = delete;
+    AccessTableDecoder& operator=(const AccessTableDecoder&) = delete;
+
+    // What the answer is: the table (its rows then come from NextRow), the tables the file has, or
+    // the helper's failure. Called once, first.
+    std::variant<AccessTableHead, AccessMissingTable, AccessReaderFailure> Begin();
+    // The next row's values, one for each column; false after the last row, once the end of the
+    // answer is checked. RowsFailure then holds the failure that ended the rows, if one did.
+    bool NextRow(std::vector<Variant>& row);
+    const AccessReaderFailure* RowsFailure() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Decode the whole answer to a table request; AccessStreamError for anything malformed.
 std::variant<AccessTableRows, AccessMissingTable, AccessReaderFailure> DecodeAccessTable(const std::string& bytes);

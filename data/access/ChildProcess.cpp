@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -57,6 +60,40 @@ bool CloseOthersAtExec()
     return true;
 }
 
+// Gives up every capability for good, so that a child run by root holds none after exec: the
+// bounding set (which root's exec would otherwise fill the permitted and effective sets from), the
+// ambient and inheritable sets, then the permitted and effective ones; root's special treatment at
+// exec is switched off and locked where the process may do that. Raw system calls only (between
+// fork and exec). False with errno set when a capability could remain after exec.
+bool DropCapabilities()
+{
+    // Needs CAP_SETPCAP, which only a privileged caller has; an unprivileged one has nothing to lose.
+    ::prctl(PR_SET_SECUREBITS,
+            SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED |
+                SECBIT_KEEP_CAPS_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE | SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED,
+            0, 0, 0);
+    bool boundingLeft = false;
+    for (int cap = 0; cap < 64; ++cap) {
+        if (::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) < 0)
+            break; // past the last capability the kernel knows
+        if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && ::prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1)
+            boundingLeft = true;
+    }
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0)
+        return false;
+    // A root process whose bounding set could not be emptied would get it back at exec, unless
+    // root's treatment is off.
+    const bool root = ::getuid() == 0 || ::geteuid() == 0;
+    if (boundingLeft && root && !(::prctl(PR_GET_SECUREBITS, 0, 0, 0, 0) & SECBIT_NOROOT)) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls. Reports errno through
 // errorFd (close-on-exec, so a successful exec closes it unwritten).
 [[noreturn]] void ExecChild(const char* path, char* const* argv, int devNull, int outFd, int errorFd, pid_t parent,
@@ -69,7 +106,7 @@ bool CloseOthersAtExec()
         ::_exit(127);
     if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(devNull, STDERR_FILENO) < 0)
         goto fail;
-    if (!CloseOthersAtExec() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    if (!CloseOthersAtExec() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || !DropCapabilities())
         goto fail;
     if (!SetLimit(RLIMIT_CORE, 0, 0) || (!limits.mayWriteFiles && !SetLimit(RLIMIT_FSIZE, 0, 0)))
         goto fail;
@@ -193,6 +230,8 @@ Watched WatchChild(const Child& child, const ChildLimits& limits, const std::ato
 {
     Watched w;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limits.wallMilliseconds);
+    const auto idle = std::chrono::milliseconds(limits.idleMilliseconds > 0 ? limits.idleMilliseconds : 0);
+    auto lastOutput = Clock::now();
     bool outputOpen = true;
     unsigned idleTicks = 0;
     char buffer[65536];
@@ -201,10 +240,19 @@ Watched WatchChild(const Child& child, const ChildLimits& limits, const std::ato
             w.stopped = ChildOutcome::Ending::Cancelled;
             break;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto now = Clock::now();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (left <= 0) {
             w.stopped = ChildOutcome::Ending::TimedOut;
             break;
+        }
+        if (idle.count() > 0) {
+            const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(lastOutput + idle - now).count();
+            if (quiet <= 0) {
+                w.stopped = ChildOutcome::Ending::Silent;
+                break;
+            }
+            left = std::min<long long>(left, quiet);
         }
         struct pollfd p[2];
         nfds_t n = 0;
@@ -230,6 +278,7 @@ Watched WatchChild(const Child& child, const ChildLimits& limits, const std::ato
                     break;
                 }
                 w.output.append(buffer, static_cast<std::size_t>(r));
+                lastOutput = Clock::now();
             }
         }
         bool exited = false;
@@ -267,6 +316,17 @@ void EndChild(const Child& child, Watched& w)
     }
 }
 
+// A time in the messages: "10 seconds", "1 second", "0.3 seconds".
+std::string Seconds(int milliseconds)
+{
+    char text[32];
+    if (milliseconds % 1000 == 0)
+        std::snprintf(text, sizeof text, "%d second%s", milliseconds / 1000, milliseconds == 1000 ? "" : "s");
+    else
+        std::snprintf(text, sizeof text, "%.1f seconds", milliseconds / 1000.0);
+    return text;
+}
+
 ChildOutcome Outcome(Watched&& w)
 {
     ChildOutcome outcome;
@@ -301,8 +361,11 @@ std::string ChildOutcome::Describe(const ChildLimits& limits) const
         return name ? text + " (" + name + ")" : text;
     }
     case Ending::TimedOut:
-        return Translation::Fill(TRANSLATE("ChildProcess", "it was still running after %1 seconds and was stopped"),
-                                 {std::to_string(limits.wallMilliseconds / 1000.0).substr(0, 4)});
+        return Translation::Fill(TRANSLATE("ChildProcess", "it was still running after %1 and was stopped"),
+                                 {Seconds(limits.wallMilliseconds)});
+    case Ending::Silent:
+        return Translation::Fill(TRANSLATE("ChildProcess", "it gave no answer for %1 and was stopped"),
+                                 {Seconds(limits.idleMilliseconds)});
     case Ending::TooMuchOutput:
         return Translation::Fill(TRANSLATE("ChildProcess", "it wrote more than %1 MB and was stopped"),
                                  {Translation::Number(std::int64_t(limits.maxOutputBytes >> 20))});

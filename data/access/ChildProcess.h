@@ -1,5 +1,6 @@
 // A helper program run as a guarded child process: its standard input and error on /dev/null, a
-// fixed environment, no descriptor but its three standard ones, no new privileges, ended with the
+// fixed environment, no descriptor but its three standard ones, no new privileges and no
+// capability (also when the program runs as root), ended with the
 // program, limits on address space, processor time, core and written files, open files and new
 // processes set before it starts, a wall-clock limit after which it is killed, and a cap on the
 // output it may write; what it wrote and how it ended.
@@ -14,6 +15,7 @@ struct ChildLimits {
     std::size_t addressSpaceBytes = 0;       // RLIMIT_AS; 0 leaves it as it is
     int cpuSeconds = 0;                      // RLIMIT_CPU; 0 leaves it as it is
     int wallMilliseconds = 10000;            // killed after this long
+    int idleMilliseconds = 0;                // killed when it writes nothing for this long; 0: no limit
     std::size_t maxOutputBytes = 256u << 20; // killed when it writes more
     int maxOpenFiles = 32;                   // RLIMIT_NOFILE
     // RLIMIT_NPROC 0 unless set: it can start no process of its own (the kernel does not hold root
@@ -32,6 +34,7 @@ struct ChildOutcome {
         Exited,        // exitCode holds its status
         Signalled,     // signal holds the signal that stopped it
         TimedOut,      // killed at the wall-clock limit
+        Silent,        // killed when it had written nothing for idleMilliseconds
         TooMuchOutput, // killed when its output passed the cap
         Cancelled,     // killed because the caller's flag was set
         NotStarted,    // it could not be started; startError holds errno
@@ -44,7 +47,7 @@ struct ChildOutcome {
 
     bool Succeeded() const { return ending == Ending::Exited && exitCode == 0; }
     // How it ended, in words: "it exited with status 3", "it stopped with signal 11 (Segmentation
-    // fault)", "it was stopped after 10 seconds", ...
+    // fault)", "it was still running after 10 seconds and was stopped", ...
     std::string Describe(const ChildLimits& limits) const;
 };
 

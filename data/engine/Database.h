@@ -2,13 +2,16 @@
 // file, whose tables are copied as statements first name them): opened after the file is checked,
 // with `mid` registered and the result columns named as "A.EmployeeID", "mid(A.TerritoryID,1,1)",
 // ...; a busy wait bounded by the time-outs; temporary data kept in memory, never in a file; and the
-// layer's message for each of the engine's failures.
+// layer's message for each of the engine's failures. The file comes from elsewhere: statements
+// reach its ordinary tables and views over them, never a virtual table's code (full-text, R-tree
+// and the like), and call no function but the engine's own and `mid`.
 #pragma once
 
 #include "data/engine/FileIdentity.h"
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,9 @@ class AccessCopy;
 // The busy time-outs: 15 s while connecting (the connection's time-out), 30 s for statements (the
 // command's). Tests may shorten them; 0 restores the default.
 void SetEngineTimeoutsForTests(int connectMs, int commandMs);
+// Lets connections opened afterwards call a function a test added to the engine (beside the
+// engine's own and `mid`).
+void AllowEngineFunctionForTests(const std::string& name);
 
 class Database {
 public:
@@ -64,6 +70,16 @@ private:
                                           const std::atomic<bool>* cancel);
     [[noreturn]] static void FailReplaced(const std::string& path, bool sinceConnected);
     static int BusyHandler(void* self, int count);
+    // What a statement may do: read ordinary tables and views and call the engine's own functions
+    // and `mid`; a change of the file is left to the read-only connection to refuse; anything
+    // else (a virtual table, attaching another file, changing the connection's own settings) is
+    // refused and noted in refused_.
+    static int Authorize(void* self, int action, const char* first, const char* second, const char* schema,
+                         const char* view);
+    // After the schema is read: the file's virtual tables (never read, see Open) and the
+    // connection's limits on what a statement may reach.
+    void Confine();
+    static std::string VirtualTableMessage(const std::string& table, const std::string& module);
 
     sqlite3* db_ = nullptr;
     std::string path_;
@@ -74,4 +90,10 @@ private:
     std::chrono::steady_clock::time_point busySince_;
     const std::atomic<bool>* cancel_ = nullptr;
     std::shared_ptr<AccessCopy> access_;
+    std::map<std::string, std::string> virtualTables_; // folded name -> its module, as the schema says
+    std::string refused_;                              // what the authorizer refused last
 };
+
+// The module of a table whose schema text is sql ("fts5" for "CREATE VIRTUAL TABLE t USING
+// fts5(...)"), or "" when it is an ordinary table.
+std::string VirtualTableModule(const std::string& sql);

@@ -3,6 +3,7 @@
 #include "data/engine/DatabaseFileCheck.h"
 
 #include "data/LayerMessage.h"
+#include "data/access/AccessReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -190,6 +191,7 @@ DatabaseFileKind CheckDatabaseFile(const std::string& path)
         if (!problem.empty())
             ThrowLayerError(
                 Translation::Fill(TRANSLATE("Database", "The database file %1 %2"), {QuotedPath(path), problem}));
+        CheckAccessFileSize(path, static_cast<std::uint64_t>(st.st_size), head[0x14]);
         return DatabaseFileKind::Access;
     }
     ThrowLayerError(Translation::Fill(TRANSLATE("Database",

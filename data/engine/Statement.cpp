@@ -45,10 +45,16 @@ bool OnlyBlanksAndComments(const char* p)
 Statement::Statement(Database& db, const std::string& sql) : db_(db)
 {
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
+    // A virtual table (full-text search, R-tree, ...) is not found, so its code never runs on the
+    // file's data; Database names it in the message.
+    auto prepare = [&] {
+        return sqlite3_prepare_v3(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, SQLITE_PREPARE_NO_VTAB,
+                                  &stmt_, &tail);
+    };
+    int rc = prepare();
     // An Access file's tables are copied as statements first name them: one at a time.
     while (rc == SQLITE_ERROR && db.ImportMissingTable())
-        rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &stmt_, &tail);
+        rc = prepare();
     if (rc != SQLITE_OK)
         db.Fail(rc);
     if (!stmt_)

@@ -29,11 +29,12 @@ namespace {
 
 // What a case may use: descriptors opened before the seal, as the helper's file and stream are.
 struct Held {
-    int file = -1;   // a file opened for reading
-    int other = -1;  // a writable descriptor that is not the stream
-    int socket = -1; // a TCP socket, not yet connected
-    int stream = -1; // the stream's write end
-    std::string dir; // a folder the case may try to write in
+    ReaderSandbox::MappedFile mapped; // a file mapped for reading, as the helper's file is
+    int file = -1;                    // a file opened for reading
+    int other = -1;                   // a writable descriptor that is not the stream
+    int socket = -1;                  // a TCP socket, not yet connected
+    int stream = -1;                  // the stream's write end
+    std::string dir;                  // a folder the case may try to write in
 };
 
 enum class Result { Allowed, Denied, Killed };
@@ -85,7 +86,9 @@ Result RunCase(const Case& c, const TempFolder& folder, std::string& detail)
         h.socket = ::socket(AF_INET, SOCK_STREAM, 0);
         h.stream = pipeFds[1];
         h.dir = folder.path;
-        if (h.file < 0 || h.other < 0 || h.socket < 0)
+        std::string mapFailure;
+        if (h.file < 0 || h.other < 0 || h.socket < 0 ||
+            !ReaderSandbox::MapFile(folder.file.c_str(), h.mapped, mapFailure))
             ::_exit(90);
         ReaderSandbox::Report report;
         std::string why;
@@ -134,12 +137,10 @@ TEST(ReaderSandbox, WhatAHijackedReaderTriesIsRefusedAndReadingStillWorks)
     const long page = ::sysconf(_SC_PAGESIZE);
     const Case cases[] = {
         // What reading needs.
-        {"read the open file", Seal::Whole,
+        {"read the mapped file", Seal::Whole,
          [](const Held& h) {
-             char b[8];
-             struct stat st;
-             return ::read(h.file, b, sizeof b) == 8 && ::pread(h.file, b, 4, 5) == 4 &&
-                 ::lseek(h.file, 0, SEEK_SET) == 0 && ::fstat(h.file, &st) == 0 && st.st_size == 18;
+             return h.mapped.size == 18 &&
+                 std::string(reinterpret_cast<const char*>(h.mapped.data), h.mapped.size) == "some bytes to read";
          },
          Result::Allowed},
         {"write the stream", Seal::Whole, [](const Held& h) { return ::write(h.stream, "GLAR", 4) == 4; },
@@ -156,7 +157,38 @@ TEST(ReaderSandbox, WhatAHijackedReaderTriesIsRefusedAndReadingStillWorks)
          Result::Allowed},
         {"write standard error (it leads to /dev/null)", Seal::Whole,
          [](const Held&) { return ::write(STDERR_FILENO, "x", 1) == 1; }, Result::Denied},
-        // What it must not do.
+        // What it must not do: even a descriptor it holds is not read, nor anything asked about a
+        // path.
+        {"read a descriptor", Seal::Whole,
+         [](const Held& h) {
+             char b[8];
+             return ::read(h.file, b, sizeof b) == 8;
+         },
+         Result::Killed},
+        {"stat a path", Seal::Whole,
+         [](const Held&) {
+             struct stat st;
+             return ::stat("/etc/passwd", &st) == 0;
+         },
+         Result::Killed},
+        {"stat a path beside a descriptor", Seal::Whole,
+         [](const Held& h) {
+             struct stat st;
+             return ::fstatat(h.file, "/etc/passwd", &st, AT_EMPTY_PATH) == 0;
+         },
+         Result::Killed},
+        {"statx a path", Seal::Whole,
+         [](const Held&) {
+             struct statx st;
+             return ::statx(AT_FDCWD, "/proc/1", 0, STATX_BASIC_STATS, &st) == 0;
+         },
+         Result::Killed},
+        {"fstat a descriptor", Seal::Whole,
+         [](const Held& h) {
+             struct stat st;
+             return ::fstat(h.file, &st) == 0;
+         },
+         Result::Killed},
         {"open a file", Seal::Whole, [](const Held&) { return ::open("/etc/passwd", O_RDONLY) >= 0; }, Result::Killed},
         {"create a file", Seal::Whole,
          [](const Held& h) { return ::open((h.dir + "/new").c_str(), O_WRONLY | O_CREAT, 0600) >= 0; }, Result::Killed},

@@ -5,6 +5,7 @@
 #include "data/access/AccessReader.h"
 #include "data/access/AccessStream.h"
 #include "data/engine/DatabaseFileCheck.h"
+#include "data/engine/MemoryCap.h"
 #include "tests/support/AccessSurgery.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -20,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -545,4 +548,140 @@ TEST(AccessReader, AHangingReaderNeverHoldsTheQueueAndStopsWhenTheProgramEnds)
     user.join();
     EXPECT_EQ(ticks, 5);
     EXPECT_LT(returned - endAsked, std::chrono::seconds(5));
+}
+
+// A file longer than any Access writes is refused at once, naming the limit; a sparse file of a
+// length Access allows gets the limits of the little it stores, so a reader that finds nothing in
+// it is stopped within seconds.
+TEST(AccessFile, OversizedAndSparseFilesGetAMessageWithinSeconds)
+{
+    HelperScope helper;
+    const AccessTable t{"employeeterritories",
+                        {{"EmployeeID", AccessType::Long}, {"TerritoryID", AccessType::Text, 20}},
+                        {{std::int64_t(1), std::string("01581")}}};
+    struct Case {
+        const char* name;
+        AccessVersion version;
+        std::uint64_t length;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Jet 4, 1 GB", AccessVersion::Access2000, std::uint64_t(1) << 30, "is damaged"},
+        {"Jet 4, 3 GB", AccessVersion::Access2000, std::uint64_t(3) << 30,
+         "takes 3072 MB, more than the 2 GB that an Access database of Access 2000 or later can hold"},
+        {"ACE, 2 GB and a page", AccessVersion::Access2016, (std::uint64_t(2) << 30) + 4096,
+         "more than the 2 GB that an Access database of Access 2000 or later can hold"},
+        {"Jet 3, 1.5 GB", AccessVersion::Access97, std::uint64_t(3) << 29,
+         "takes 1536 MB, more than the 1 GB that an Access database of Access 97 (Jet 3) can hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        AccessFileOptions options;
+        options.version = c.version;
+        // The header page alone, then nothing but a hole up to the length.
+        WriteText(file, AccessFileImage({t}, nullptr, options).substr(0, AccessPageSize(c.version)));
+        ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(c.length)), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        ASSERT_LT(std::uint64_t(st.st_blocks) * 512, std::uint64_t(1) << 20) << "the file system keeps no holes";
+        const auto start = std::chrono::steady_clock::now();
+        std::string message;
+        {
+            DataModule dm(ProgramDefinitionTexts().connectionString, false);
+            message = MessageOf([&] { Execute(*dm.command, ProgramDefinitionTexts().countText); });
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_NE(message.find("'" + file.string() + "'"), std::string::npos) << message;
+    }
+}
+
+namespace {
+
+// The answer of a reader for table t of 255 text columns: rows rows of nulls.
+std::string NullRowsAnswer(std::size_t rows)
+{
+    std::string a = "GLAR";
+    auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            a += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    a += static_cast<char>(AccessStream::kVersion);
+    a += static_cast<char>(AccessStream::kOk);
+    le32(1);
+    a += "t";
+    le32(255);
+    for (int c = 1; c <= 255; ++c) {
+        char name[8];
+        std::snprintf(name, sizeof name, "c%03d", c);
+        le32(4);
+        a += name;
+        a += 'T';
+    }
+    std::string row(256, char(AccessStream::kNull));
+    row[0] = char(AccessStream::kRow);
+    a.reserve(a.size() + rows * row.size() + 5);
+    for (std::size_t r = 0; r < rows; ++r)
+        a += row;
+    a += char(AccessStream::kEndOfRows);
+    return a + "GLAE";
+}
+
+} // namespace
+
+// A reader whose answer is more than the program may hold ends the copy with the memory message
+// (never a failed allocation), and one whose answer is more than its file can hold is refused as
+// damaged; an answer within both is copied whole.
+TEST(AccessReader, AnAnswerLargerThanTheMemoryCapOrTheFileEndsWithAMessage)
+{
+    TempDir dir;
+    WriteAccessFile((dir / "db1.mdb").string(), {AccessTable{"t", {{"a", AccessType::Long}}, {{std::int64_t(1)}}}});
+    struct Case {
+        const char* name;
+        std::size_t rows;
+        bool fileBoundLifted; // the limit that follows the file lifted, so only the memory cap holds
+        const char* says;     // nullptr: copied
+    };
+    const Case cases[] = {
+        {"64 MB under a 16 MB cap", 256 << 10, true, "out of memory"},
+        {"64 MB from a small file", 256 << 10, false, "the Access file is damaged or too large"},
+        {"1 MB", 4 << 10, true, nullptr},
+    };
+    MemoryCap cap = MemoryCapInForce();
+    MemoryCap small = cap;
+    small.store = 16u << 20;
+    ApplyMemoryCap(small);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir / "answer", NullRowsAnswer(c.rows));
+        WriteText(dir / "reader", "#!/bin/sh\nexec cat '" + (dir / "answer").string() + "'\n", true);
+        HelperScope helper((dir / "reader").string());
+        ChildLimits lifted = AccessReaderLimits();
+        lifted.maxOutputBytes = std::size_t(1) << 30;
+        if (c.fileBoundLifted)
+            SetAccessReaderLimitsForTests(&lifted);
+        std::string message;
+        std::int64_t count = -1;
+        {
+            DataModule dm(ProgramDefinitionTexts().connectionString, false);
+            try {
+                count = Execute(*dm.command, "select count(*) from t").cells[0][0].IntValue();
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+        }
+        SetAccessReaderLimitsForTests(nullptr);
+        if (c.says) {
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+            if (std::string(c.says) == "out of memory")
+                EXPECT_EQ(message.rfind(c.says, 0), 0u) << message;
+            EXPECT_EQ(message.find("bad_alloc"), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(count, std::int64_t(c.rows));
+        }
+    }
+    ApplyMemoryCap(cap);
 }

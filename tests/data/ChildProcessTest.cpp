@@ -89,7 +89,26 @@ TEST(ChildProcess, AHangIsKilledAtTheWallClockLimitWithWhatItsChildrenHold)
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(c.ending, ChildOutcome::Ending::TimedOut);
     EXPECT_LT(took, std::chrono::seconds(5));
-    EXPECT_NE(c.Describe(limits).find("was stopped"), std::string::npos);
+    EXPECT_EQ(c.Describe(limits), "it was still running after 0.3 seconds and was stopped");
+    limits.wallMilliseconds = 134000;
+    EXPECT_EQ(c.Describe(limits), "it was still running after 134 seconds and was stopped");
+}
+
+TEST(ChildProcess, OneThatFallsSilentIsKilledWhileOneThatKeepsAnsweringRunsOn)
+{
+    ChildLimits limits;
+    limits.wallMilliseconds = 20000;
+    limits.idleMilliseconds = 500;
+    const auto start = std::chrono::steady_clock::now();
+    ChildOutcome quiet = Shell("printf a; sleep 30", limits);
+    EXPECT_EQ(quiet.ending, ChildOutcome::Ending::Silent);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(quiet.output, "a");
+    EXPECT_EQ(quiet.Describe(limits), "it gave no answer for 0.5 seconds and was stopped");
+    // Longer in all than the idle limit, never silent that long.
+    ChildOutcome talking = Shell("for i in 1 2 3 4 5 6 7 8; do printf $i; sleep 0.2; done", limits);
+    EXPECT_TRUE(talking.Succeeded()) << talking.Describe(limits);
+    EXPECT_EQ(talking.output, "12345678");
 }
 
 TEST(ChildProcess, AFloodOfOutputIsCutAtTheCap)
@@ -118,10 +137,19 @@ TEST(ChildProcess, RunsUnderTheLimitsItWasGiven)
         RunChildProcess("/bin/sh",
                         {"-c",
                          "ulimit -f; ulimit -n; ulimit -p; "
-                         "while read -r l; do case $l in NoNewPrivs*) echo $l;; esac; done < /proc/self/status"},
+                         "while read -r l; do case $l in Cap*|NoNewPrivs*) echo $l;; esac; done < /proc/self/status"},
                         sealed);
     ASSERT_TRUE(s.Succeeded()) << s.Describe(sealed);
-    EXPECT_EQ(s.output, "0\n16\n0\nNoNewPrivs: 1\n");
+    // No capability either, whoever runs the program: root's bounding set is emptied too, so that
+    // exec gives root none back (an unprivileged user's cannot be, and gives nothing).
+    const std::string zero = "0000000000000000";
+    const std::string bounding = ::geteuid() == 0 ? "CapBnd: " + zero + "\n" : "";
+    std::string seen = s.output;
+    if (::geteuid() != 0 && seen.find("CapBnd: ") != std::string::npos)
+        seen.erase(seen.find("CapBnd: "), seen.find('\n', seen.find("CapBnd: ")) + 1 - seen.find("CapBnd: "));
+    EXPECT_EQ(seen,
+              "0\n16\n0\nCapInh: " + zero + "\nCapPrm: " + zero + "\nCapEff: " + zero + "\n" + bounding +
+                  "CapAmb: " + zero + "\nNoNewPrivs: 1\n");
 
     // A processor-bound loop ends with SIGXCPU (or SIGKILL at the hard limit) at the time limit.
     limits.cpuSeconds = 1;

@@ -1,6 +1,7 @@
 // Whatever a person keeps in their db1.mdb: territory codes that are null, numbers, longer than
 // five characters or not ASCII; further columns of other types; and a file that another program
 // changes between the count and the fetch.
+#include "data/engine/Database.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <sqlite3.h>
@@ -120,4 +121,65 @@ TEST(OddData, RowsAddedBetweenTheCountAndTheFetchAreFetched)
     dm.query->Open();
     ASSERT_TRUE(qs.PumpUntil([&] { return log.Completed(); }));
     EXPECT_EQ(dm.query->RecordCount(), 64); // what the file holds now, past the count
+}
+
+// A file whose table is a virtual one (full-text search, R-tree), or a view reaching one or calling
+// a function that is not the engine's own: the statement stops at once with a message naming the file and what it
+// holds, and no code of the virtual table's kind runs on the file's data.
+TEST(OddData, VirtualTablesAndTheirFunctionsAreRefusedByName)
+{
+    struct Case {
+        const char* kind;
+        const char* schema;
+        const char* named; // what the message must name
+    };
+    const Case cases[] = {
+        {"fts5",
+         "CREATE VIRTUAL TABLE employeeterritories USING fts5(EmployeeID, TerritoryID);"
+         "INSERT INTO employeeterritories VALUES (1, '01581')",
+         "employeeterritories is a virtual table (fts5)"},
+        {"fts3",
+         "CREATE VIRTUAL TABLE employeeterritories USING fts3(EmployeeID, TerritoryID);"
+         "INSERT INTO employeeterritories VALUES (1, '01581')",
+         "employeeterritories is a virtual table (fts3)"},
+        {"rtree",
+         "CREATE VIRTUAL TABLE employeeterritories USING rtree(EmployeeID, TerritoryID, x1);"
+         "INSERT INTO employeeterritories VALUES (1, 2, 3)",
+         "employeeterritories is a virtual table (rtree)"},
+        {"view over fts5",
+         "CREATE VIRTUAL TABLE /* a comment */ \"Words\" USING fts5(t);"
+         "CREATE VIEW employeeterritories AS SELECT rowid AS EmployeeID, t AS TerritoryID FROM Words",
+         "Words is a virtual table (fts5)"},
+        // (An extension's function in a view is refused by the engine already: the schema is not
+        // trusted.)
+        {"view calling a function that is not the engine's own",
+         "CREATE VIEW employeeterritories AS SELECT 1 AS EmployeeID, sqlite_compileoption_used('X') AS TerritoryID",
+         "its view employeeterritories calls the function sqlite_compileoption_used, which this program does not "
+         "run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        RunSql(dir / "db1.mdb", c.schema);
+        QueueScope qs;
+        DataModule dm;
+        const std::string m = MessageOf([&] { dm.command->Execute(); });
+        EXPECT_NE(m.find((dir / "db1.mdb").string()), std::string::npos) << m;
+        EXPECT_NE(m.find(c.named), std::string::npos) << m;
+        const std::string q = MessageOf([&] { dm.query->Open(); });
+        EXPECT_NE(q.find(c.named), std::string::npos) << q;
+    }
+}
+
+TEST(OddData, VirtualTableModulesAreReadFromTheSchemaText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TABLE t (a)", ""},
+        {"CREATE VIRTUAL TABLE t USING fts5(a)", "fts5"},
+        {"create  virtual\ttable if not exists main.\"t u\" using FTS4 (a)", "FTS4"},
+        {"CREATE -- x\n VIRTUAL TABLE [using] USING rtree(id, a, b)", "rtree"},
+        {"CREATE VIRTUAL TABLE", "of an unknown kind"},
+    };
+    for (const auto& [sql, module] : cases)
+        EXPECT_EQ(VirtualTableModule(sql), module) << sql;
 }

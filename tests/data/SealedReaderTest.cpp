@@ -1,7 +1,8 @@
 // The Access reader helper as the program runs it, seen from outside while it reads: sealed (no new
-// privileges, the system call filter), holding only its file and its stream, with the fixed
-// environment; the user's environment changes nothing it reads; it ends with the program; and a
-// helper ended by the filter is a damaged file.
+// privileges, no capability, the system call filter), holding only its mapped file and its stream,
+// with the fixed environment; the user's environment changes nothing it reads; it ends with the
+// program; a helper ended by the filter is a damaged file; and what a hostile file tries at the
+// library's first read finds the seal in place.
 #include "data/access/AccessReader.h"
 #include "tests/support/DataTestSupport.h"
 #include "tools/AccessWriter.h"
@@ -126,8 +127,11 @@ TEST(SealedReader, ReadsWithTheFilterOnHoldingOnlyItsFileAndStreamInTheFixedEnvi
     const pid_t reader = SealedReaderOf(::getpid());
     std::map<int, std::string> fds;
     std::string environment;
+    std::string maps;
     if (reader > 0) {
         EXPECT_EQ(StatusField(reader, "NoNewPrivs"), "1");
+        EXPECT_EQ(StatusField(reader, "CapEff"), "0000000000000000"); // also when the program runs as root
+        EXPECT_EQ(StatusField(reader, "CapPrm"), "0000000000000000");
         const std::string folder = "/proc/" + std::to_string(reader) + "/fd";
         if (DIR* d = ::opendir(folder.c_str())) {
             while (dirent* e = ::readdir(d))
@@ -136,15 +140,18 @@ TEST(SealedReader, ReadsWithTheFilterOnHoldingOnlyItsFileAndStreamInTheFixedEnvi
             ::closedir(d);
         }
         environment = ReadWhole("/proc/" + std::to_string(reader) + "/environ");
+        maps = ReadWhole("/proc/" + std::to_string(reader) + "/maps");
     }
     run.join();
     ASSERT_GT(reader, 0) << "no sealed reader was seen";
-    ASSERT_EQ(fds.size(), 5u);
+    // The file is mapped, its descriptor closed again: the library reads it as memory.
+    ASSERT_EQ(fds.size(), 4u);
     EXPECT_EQ(fds[0], "/dev/null");
     EXPECT_EQ(fds[1], "/dev/null"); // the library's standard output
     EXPECT_EQ(fds[2], "/dev/null");
-    EXPECT_EQ(fds[3], file.string());
-    EXPECT_EQ(fds[4].rfind("pipe:", 0), 0u) << fds[4]; // the stream
+    EXPECT_EQ(fds[3].rfind("pipe:", 0), 0u) << fds[3]; // the stream
+    EXPECT_NE(maps.find(" r--p 00000000 "), std::string::npos);
+    EXPECT_NE(maps.find(file.string()), std::string::npos) << maps;
     EXPECT_EQ(environment, std::string("PATH=/usr/bin:/bin\0LC_ALL=C.UTF-8\0", 34));
 
     // Its answer is the unpaused reader's, byte for byte.
@@ -246,4 +253,25 @@ TEST(SealedReader, AReaderEndedByTheFilterIsADamagedFile)
     SetAccessReaderProgramForTests({});
     EXPECT_NE(m.find("the Access file is damaged"), std::string::npos) << m;
     EXPECT_NE(m.find("signal 31"), std::string::npos) << m;
+}
+
+// Code that a hostile file gets to run in the library at its first read of the file, before any
+// parsing (the helper's attack build), finds the seal in place: every attempt ends the helper
+// with SIGSYS or is refused, and the program says the file is damaged.
+TEST(SealedReader, WhatAHostileFileTriesAtTheLibrarysFirstReadIsRefused)
+{
+    TempDir dir;
+    const fs::path file = dir / "db1.mdb";
+    WriteSample(file);
+    SetAccessReaderProgramForTests(ACCESS_READER_ATTACK);
+    for (const char* attempt : {"open", "stat", "socket", "fork", "exec"}) {
+        SCOPED_TRACE(attempt);
+        const std::string m =
+            MessageOf([&] { AccessReader(file.string()).ReadTable(std::string("attack:") + attempt); });
+        EXPECT_NE(m.find("damaged"), std::string::npos) << m;
+        EXPECT_TRUE(m.find("signal 31") != std::string::npos || m.find("was refused") != std::string::npos) << m;
+    }
+    // Asked for no attempt, the same build reads the file.
+    EXPECT_EQ(AccessReader(file.string()).ReadTable("Sample").RowCount(), 200u);
+    SetAccessReaderProgramForTests({});
 }

@@ -3,6 +3,7 @@
 // the engine is still inside the row, and nothing of the closed fetch arrives afterwards.
 #include "tests/support/DataTestSupport.h"
 
+#include "data/engine/Database.h"
 #include "data/fetch/Fetch.h"
 
 #include <sqlite3.h>
@@ -32,7 +33,11 @@ int AddSlowValue(sqlite3* db, char**, const sqlite3_api_routines*)
 
 class SlowValueScope {
 public:
-    SlowValueScope() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddSlowValue)); }
+    SlowValueScope()
+    {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(AddSlowValue));
+        AllowEngineFunctionForTests("slow_value");
+    }
     ~SlowValueScope() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(AddSlowValue)); }
 };
 
