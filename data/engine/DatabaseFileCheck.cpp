@@ -80,8 +80,9 @@ bool HoldsPassword(const unsigned char* page, unsigned version)
 }
 
 // Why an Access file cannot be read, or "" when it can: its format version, whether its pages are
-// encrypted (a database key other than 0), and whether it is protected by a database password
-// (the library would read it regardless; the password is there to keep it closed).
+// encrypted (a database key other than 0: in Access 2007 and later files, what a database password
+// does), and whether it is protected by a database password (Jet 3 and 4: the library would read
+// it regardless; the password is there to keep it closed).
 std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
 {
     if (n < 0x42)
@@ -100,6 +101,10 @@ std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
     if (keyed && version <= 1)
         return std::string("is an encrypted Microsoft Access database (") + names[version] +
             "), which this program cannot read; decrypt it in Access first";
+    // From Access 2007 on, a database password encrypts the file: its key is what tells it.
+    if (keyed)
+        return std::string("is encrypted with a password (") + names[version] +
+            "), and this program cannot open it; remove the database password in Access first";
     if (version <= 1 && n >= 0x42 + 40 && HoldsPassword(page, version))
         return std::string("is protected by a password (") + names[version] +
             "), and this program cannot open it; remove the database password in Access first";
