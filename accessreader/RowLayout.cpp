@@ -2,6 +2,7 @@
 // rows of the Jet 3 and Jet 4/ACE layouts, long-value headers, and the exact text of currency,
 // decimals, replication ids and dates (RowLayout.h says what each function promises).
 #include "accessreader/RowLayout.h"
+#include "core/LittleEndian.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -9,28 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace AccessLayout {
-
-std::int64_t SignedLe(const unsigned char* p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    if (bytes < 8 && (v >> (8 * bytes - 1)) & 1)
-        v |= ~0ull << (8 * bytes);
-    return static_cast<std::int64_t>(v);
-}
-
-std::uint32_t U32Le(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-unsigned U16Le(const unsigned char* p)
-{
-    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
-}
+namespace RowLayout {
 
 namespace {
 
@@ -43,7 +23,7 @@ bool VariableOffsets4(const unsigned char* row, std::size_t length, std::size_t 
         return false;
     }
     const std::size_t countAt = length - maskSize - 2;
-    count = U16Le(row + countAt);
+    count = LittleEndian::Get16(row + countAt);
     // count + 1 offsets (the last is where the variable part ends) below the count.
     if (countAt < 2 + 2 * (std::size_t(count) + 1)) {
         why = "its variable columns' offsets lie outside it";
@@ -52,7 +32,7 @@ bool VariableOffsets4(const unsigned char* row, std::size_t length, std::size_t 
     const std::size_t tableStart = countAt - 2 * (std::size_t(count) + 1);
     offsets.resize(count + 1);
     for (unsigned i = 0; i <= count; ++i)
-        offsets[i] = U16Le(row + countAt - 2 - 2 * std::size_t(i));
+        offsets[i] = LittleEndian::Get16(row + countAt - 2 - 2 * std::size_t(i));
     for (unsigned i = 0; i <= count; ++i)
         if (offsets[i] < 2 || offsets[i] > tableStart || (i > 0 && offsets[i] < offsets[i - 1])) {
             why = "its variable columns' offsets do not fit it";
@@ -109,7 +89,7 @@ bool CrackRow(bool jet3, const unsigned char* row, std::size_t length, bool tabl
         why = "it is too short";
         return false;
     }
-    const unsigned rowColumns = jet3 ? row[0] : U16Le(row);
+    const unsigned rowColumns = jet3 ? row[0] : LittleEndian::Get16(row);
     const std::size_t maskSize = (std::size_t(rowColumns) + 7) / 8;
     if (rowColumns == 0 || countSize + maskSize > length) {
         why = "its null mask lies outside it";
@@ -161,9 +141,9 @@ bool ParseLongValue(const unsigned char* field, std::size_t size, LongValue& val
         why = "its long-value header is cut short";
         return false;
     }
-    const std::uint32_t word = U32Le(field);
+    const std::uint32_t word = LittleEndian::Get32(field);
     value.length = word & 0x3FFFFFFFu;
-    value.pageRow = U32Le(field + 4);
+    value.pageRow = LittleEndian::Get32(field + 4);
     switch (word >> 30) {
     case 2:
         value.kind = LongValue::Inline;
@@ -218,7 +198,7 @@ bool DecimalText(const unsigned char* p, unsigned scale, std::string& text)
     // The magnitude as four 32-bit words, least significant first, divided by ten again and again.
     std::uint32_t words[4];
     for (int i = 0; i < 4; ++i)
-        words[i] = U32Le(p + 1 + 4 * (3 - i));
+        words[i] = LittleEndian::Get32(p + 1 + 4 * (3 - i));
     std::string digits;
     for (;;) {
         bool zero = true;
@@ -313,7 +293,7 @@ std::string Utf16Text(const unsigned char* p, std::size_t size)
     units.reserve(size);
     auto twoByteRun = [&](std::size_t from, std::size_t to) {
         for (; from + 1 < to; from += 2)
-            units.push_back(U16Le(p + from));
+            units.push_back(LittleEndian::Get16(p + from));
         if (from < to)
             units.push_back(kLeftOverByte);
     };
@@ -426,7 +406,7 @@ bool CalculatedResult(const unsigned char* p, std::size_t size, std::size_t& sta
         why = "its calculated value is cut short";
         return false;
     }
-    length = U32Le(p + kHeader);
+    length = LittleEndian::Get32(p + kHeader);
     if (length > size - start) {
         why = "its calculated value runs past its bytes";
         return false;
@@ -434,4 +414,4 @@ bool CalculatedResult(const unsigned char* p, std::size_t size, std::size_t& sta
     return true;
 }
 
-} // namespace AccessLayout
+} // namespace RowLayout

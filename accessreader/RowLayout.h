@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace AccessLayout {
+namespace RowLayout {
 
 // A column as the table definition describes it.
 struct Column {
@@ -44,10 +44,6 @@ struct LongValue {
 };
 bool ParseLongValue(const unsigned char* field, std::size_t size, LongValue& value, std::string& why);
 
-std::int64_t SignedLe(const unsigned char* p, int bytes);
-std::uint32_t U32Le(const unsigned char* p);
-unsigned U16Le(const unsigned char* p);
-
 // Currency: a 64-bit count of ten-thousandths as exact decimal text without trailing zeros.
 std::string CurrencyText(std::int64_t scaled);
 // Decimal (17 bytes: a sign byte, then a 128-bit magnitude as four little-endian 32-bit words,
@@ -78,4 +74,4 @@ bool ExtendedDateText(const unsigned char* p, std::size_t size, std::string& tex
 bool CalculatedResult(const unsigned char* p, std::size_t size, std::size_t& start, std::size_t& length,
                       std::string& why);
 
-} // namespace AccessLayout
+} // namespace RowLayout

@@ -10,6 +10,7 @@
 // character in the file's code page; Jet 4: UCS-2) and in a row's offsets (Jet 3: one byte each,
 // with a jump table for rows over 256 bytes; Jet 4: two bytes).
 #include "tools/AccessWriter.h"
+#include "core/LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -91,41 +92,6 @@ constexpr std::uint16_t kCalculatedFixedLength = 39;
 // of the day (12 digits) and the 100-nanosecond ticks (7 digits); the rest is NUL.
 constexpr std::uint16_t kExtendedDateSize = 42;
 
-void Set16(std::string& b, std::size_t at, std::uint32_t v)
-{
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Set32(std::string& b, std::size_t at, std::uint32_t v)
-{
-    Set16(b, at, v & 0xFFFF);
-    Set16(b, at + 2, v >> 16);
-}
-
-std::uint32_t Get16(const std::string& b, std::size_t at)
-{
-    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-void Add16(std::string& b, std::uint32_t v)
-{
-    b.append(2, '\0');
-    Set16(b, b.size() - 2, v);
-}
-
-void Add32(std::string& b, std::uint32_t v)
-{
-    b.append(4, '\0');
-    Set32(b, b.size() - 4, v);
-}
-
-void Add64(std::string& b, std::uint64_t v)
-{
-    Add32(b, static_cast<std::uint32_t>(v));
-    Add32(b, static_cast<std::uint32_t>(v >> 32));
-}
-
 std::uint32_t RowPointer(std::uint32_t page, std::size_t row)
 {
     return (page << 8) | static_cast<std::uint32_t>(row);
@@ -166,7 +132,7 @@ std::string Ucs2(const std::u16string& s)
 {
     std::string out;
     for (char16_t u : s)
-        Add16(out, u);
+        LittleEndian::Append16(out, u);
     return out;
 }
 
@@ -189,7 +155,7 @@ std::string JetText(const std::u16string& s, bool mayCompress)
             if (small)
                 out.push_back(static_cast<char>(u));
             else
-                Add16(out, u);
+                LittleEndian::Append16(out, u);
         }
         if (out.size() < 2 * s.size())
             return out;
@@ -344,7 +310,7 @@ std::string EncodedName(const Format& f, int codePage, const std::string& name)
         return out + bytes;
     }
     const std::string bytes = Ucs2(Utf16(name, "name " + name));
-    Add16(out, static_cast<std::uint32_t>(bytes.size()));
+    LittleEndian::Append16(out, static_cast<std::uint32_t>(bytes.size()));
     return out + bytes;
 }
 
@@ -384,7 +350,7 @@ std::string DecimalBytes(const std::string& text, int precision, int scale, cons
         v = v * 10 + static_cast<unsigned>(d - '0');
     std::string out(1, negative && v != 0 ? '\x80' : '\0');
     for (int word = 3; word >= 0; --word)
-        Add32(out, static_cast<std::uint32_t>(v >> (32 * word)));
+        LittleEndian::Append32(out, static_cast<std::uint32_t>(v >> (32 * word)));
     return out;
 }
 
@@ -635,22 +601,22 @@ std::string RowPage(const Format& f, const std::string& owner, const std::vector
     page[0] = 0x01;
     page[1] = 0x01;
     page.replace(4, 4, owner);
-    Set16(page, f.rowCountAt, static_cast<std::uint32_t>(rows.size()));
+    LittleEndian::Put16(page, f.rowCountAt, static_cast<std::uint32_t>(rows.size()));
     std::size_t end = f.pageSize, used = f.dataHeader;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         end -= rows[i].bytes.size();
         page.replace(end, rows[i].bytes.size(), rows[i].bytes);
-        Set16(page, f.dataHeader + 2 * i, static_cast<std::uint32_t>(end) | rows[i].flags);
+        LittleEndian::Put16(page, f.dataHeader + 2 * i, static_cast<std::uint32_t>(end) | rows[i].flags);
         used += rows[i].bytes.size() + 2;
     }
-    Set16(page, 2, static_cast<std::uint32_t>(f.pageSize - used));
+    LittleEndian::Put16(page, 2, static_cast<std::uint32_t>(f.pageSize - used));
     return page;
 }
 
 std::string Owner(std::uint32_t page)
 {
     std::string s;
-    Add32(s, page);
+    LittleEndian::Append32(s, page);
     return s;
 }
 
@@ -676,15 +642,15 @@ std::string LongValue(const std::string& data, Context& cx)
         return page;
     };
     if (data.size() <= cx.options.longValues.inlineLimit) {
-        Add32(field, length | 0x80000000u);
-        Add32(field, 0);
-        Add32(field, 0);
+        LittleEndian::Append32(field, length | 0x80000000u);
+        LittleEndian::Append32(field, 0);
+        LittleEndian::Append32(field, 0);
         return field + data;
     }
     if (data.size() <= pageRoom && (!cx.options.longValues.chunk || data.size() <= cx.options.longValues.chunk)) {
-        Add32(field, length | 0x40000000u);
-        Add32(field, RowPointer(lvalPage(data), 0));
-        Add32(field, 0);
+        LittleEndian::Append32(field, length | 0x40000000u);
+        LittleEndian::Append32(field, RowPointer(lvalPage(data), 0));
+        LittleEndian::Append32(field, 0);
         return field;
     }
     // The chain is written from its end, so each row knows the next one's place.
@@ -693,16 +659,16 @@ std::string LongValue(const std::string& data, Context& cx)
     std::vector<std::uint32_t> pages;
     for (std::size_t k = pieces; k-- > 0;) {
         std::string row;
-        Add32(row, next);
+        LittleEndian::Append32(row, next);
         row += data.substr(k * chunk, chunk);
         next = RowPointer(lvalPage(row), 0);
     }
     if (cx.layout) // written from the end: put them in the chain's order
         std::reverse(cx.layout->longValuePages.end() - static_cast<std::ptrdiff_t>(pieces),
                      cx.layout->longValuePages.end());
-    Add32(field, length);
-    Add32(field, next);
-    Add32(field, 0);
+    LittleEndian::Append32(field, length);
+    LittleEndian::Append32(field, next);
+    LittleEndian::Append32(field, 0);
     return field;
 }
 
@@ -722,7 +688,7 @@ std::string WholeNumberBytes(const ColumnPlan& c, std::int64_t x, const std::str
     if (x < lo || x > hi)
         throw AccessWriterError(what + ": " + std::to_string(x) + " is out of range for a " + TypeName(t) + " column");
     std::string bytes;
-    Add32(bytes, static_cast<std::uint32_t>(x));
+    LittleEndian::Append32(bytes, static_cast<std::uint32_t>(x));
     bytes.resize(c.fixedSize);
     return bytes;
 }
@@ -739,11 +705,11 @@ std::string FloatBytes(bool single, double d, const std::string& what)
             throw AccessWriterError(what + ": out of range for a Single column");
         std::uint32_t raw;
         std::memcpy(&raw, &s, sizeof raw);
-        Add32(bytes, raw);
+        LittleEndian::Append32(bytes, raw);
     } else {
         std::uint64_t raw;
         std::memcpy(&raw, &d, sizeof raw);
-        Add64(bytes, raw);
+        LittleEndian::Append64(bytes, raw);
     }
     return bytes;
 }
@@ -752,7 +718,7 @@ std::string FloatBytes(bool single, double d, const std::string& what)
 std::string Wrapped(const std::string& result)
 {
     std::string out(kCalculatedHeader, '\0');
-    Add32(out, static_cast<std::uint32_t>(result.size()));
+    LittleEndian::Append32(out, static_cast<std::uint32_t>(result.size()));
     out += result;
     out.append(kCalculatedExtra - kCalculatedHeader - 4, '\0');
     return out;
@@ -840,10 +806,11 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         bytes = WholeNumberBytes(c, need(static_cast<std::int64_t*>(nullptr)), what);
         break;
     case AccessType::BigInt:
-        Add64(bytes, static_cast<std::uint64_t>(need(static_cast<std::int64_t*>(nullptr))));
+        LittleEndian::Append64(bytes, static_cast<std::uint64_t>(need(static_cast<std::int64_t*>(nullptr))));
         break;
     case AccessType::Currency:
-        Add64(bytes, static_cast<std::uint64_t>(need(static_cast<AccessCurrency*>(nullptr)).tenThousandths));
+        LittleEndian::Append64(bytes,
+                               static_cast<std::uint64_t>(need(static_cast<AccessCurrency*>(nullptr)).tenThousandths));
         break;
     case AccessType::Single:
     case AccessType::Double:
@@ -938,7 +905,7 @@ std::string AssembleRow(const Format& f, std::size_t columns, const std::string&
     if (f.jet3)
         out.push_back(static_cast<char>(columns));
     else
-        Add16(out, static_cast<std::uint32_t>(columns));
+        LittleEndian::Append16(out, static_cast<std::uint32_t>(columns));
     out += fixed;
     if (hasVarTable) {
         std::vector<std::uint32_t> offsets;
@@ -952,8 +919,8 @@ std::string AssembleRow(const Format& f, std::size_t columns, const std::string&
             out.push_back(static_cast<char>(var.size()));
         } else {
             for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
-                Add16(out, *it);
-            Add16(out, static_cast<std::uint32_t>(var.size()));
+                LittleEndian::Append16(out, *it);
+            LittleEndian::Append16(out, static_cast<std::uint32_t>(var.size()));
         }
     }
     return out + mask;
@@ -1017,27 +984,27 @@ std::string Definition(const Format& f, int codePage, const AccessTable& t, cons
         page[2] = 'V';
         page[3] = 'C';
     }
-    Set32(page, f.tdefRows, static_cast<std::uint32_t>(rowCount));
+    LittleEndian::Put32(page, f.tdefRows, static_cast<std::uint32_t>(rowCount));
     page[f.tdefType] = system ? 0x53 : 0x4E;
-    Set16(page, f.tdefType + 1, static_cast<std::uint32_t>(p.columns.size()));
-    Set16(page, f.tdefType + 3, static_cast<std::uint32_t>(liveVar));
-    Set16(page, f.tdefType + 5, static_cast<std::uint32_t>(live));
-    Set32(page, f.tdefType + 15, usedMap);
-    Set32(page, f.tdefType + 19, freeMap);
+    LittleEndian::Put16(page, f.tdefType + 1, static_cast<std::uint32_t>(p.columns.size()));
+    LittleEndian::Put16(page, f.tdefType + 3, static_cast<std::uint32_t>(liveVar));
+    LittleEndian::Put16(page, f.tdefType + 5, static_cast<std::uint32_t>(live));
+    LittleEndian::Put32(page, f.tdefType + 15, usedMap);
+    LittleEndian::Put32(page, f.tdefType + 19, freeMap);
     std::size_t index = 0;
     for (const ColumnPlan& c : p.columns) {
         if (c.column.dropped)
             continue;
         std::string b(f.columnBlock, '\0');
         b[0] = static_cast<char>(c.typeCode);
-        Set16(b, f.colNumber, c.number);
-        Set16(b, f.colVar, c.varIndex);
-        Set16(b, f.colIndex, static_cast<std::uint32_t>(index++));
+        LittleEndian::Put16(b, f.colNumber, c.number);
+        LittleEndian::Put16(b, f.colVar, c.varIndex);
+        LittleEndian::Put16(b, f.colIndex, static_cast<std::uint32_t>(index++));
         const bool text = c.column.type == AccessType::Text || c.column.type == AccessType::Memo;
         if (text) {
-            Set16(b, f.colSortOrder, 0x0409); // General
+            LittleEndian::Put16(b, f.colSortOrder, 0x0409); // General
             if (f.jet3)
-                Set16(b, f.colSortOrder + 2, static_cast<std::uint32_t>(codePage));
+                LittleEndian::Put16(b, f.colSortOrder + 2, static_cast<std::uint32_t>(codePage));
         }
         if (c.column.type == AccessType::Decimal) {
             // The precision first, then the scale (mdbtools names the two bytes the other way round,
@@ -1046,10 +1013,10 @@ std::string Definition(const Format& f, int codePage, const AccessTable& t, cons
             b[f.colPrecision + 1] = static_cast<char>(c.column.scale);
         }
         b[f.colFlags] = static_cast<char>(c.fixed ? 0x03 : 0x02); // fixed length, updatable
-        if (!f.jet3)                                              // compressed unicode; calculated
+        if (!f.jet3) // compressed unicode; calculated
             b[f.colFlags + 1] = static_cast<char>((text ? 0x01 : 0x00) | (c.column.calculated ? 0xC0 : 0x00));
-        Set16(b, f.colFixed, c.fixedOffset);
-        Set16(b, f.colLength, c.length);
+        LittleEndian::Put16(b, f.colFixed, c.fixedOffset);
+        LittleEndian::Put16(b, f.colLength, c.length);
         page += b;
     }
     for (const ColumnPlan& c : p.columns)
@@ -1057,9 +1024,9 @@ std::string Definition(const Format& f, int codePage, const AccessTable& t, cons
             page += EncodedName(f, codePage, c.column.name);
     if (page.size() + 8 > f.pageSize)
         throw AccessWriterError("table " + t.name + ": its definition does not fit one page (too many columns)");
-    Set32(page, 8, static_cast<std::uint32_t>(page.size() - 8));
+    LittleEndian::Put32(page, 8, static_cast<std::uint32_t>(page.size() - 8));
     if (!f.jet3)
-        Set16(page, 2, static_cast<std::uint32_t>(f.pageSize - page.size() - 8));
+        LittleEndian::Put16(page, 2, static_cast<std::uint32_t>(f.pageSize - page.size() - 8));
     page.resize(f.pageSize, '\0');
     return page;
 }
@@ -1124,8 +1091,8 @@ void WriteRows(const AccessTable& t, const TablePlan& p, std::uint32_t definitio
     flush(overflow);
     for (std::size_t k = 0; k < moved.size(); ++k) {
         std::string& page = cx.image.Page(out.dataPages[moved[k].page]);
-        const std::size_t at = Get16(page, f.dataHeader + 2 * moved[k].row) & kRowOffsetMask;
-        Set32(page, at, RowPointer(overflow[targets[k].first], targets[k].second));
+        const std::size_t at = LittleEndian::Get16(page, f.dataHeader + 2 * moved[k].row) & kRowOffsetMask;
+        LittleEndian::Put32(page, at, RowPointer(overflow[targets[k].first], targets[k].second));
     }
     out.overflowPages = overflow;
 }
@@ -1140,7 +1107,7 @@ std::string UsageMap(const Format& f, std::vector<std::uint32_t> pages, Image& i
     if (pages.empty() || pages.back() - pages.front() < kMapBits) {
         const std::uint32_t start = pages.empty() ? 0 : pages.front();
         map.push_back('\0');
-        Add32(map, start);
+        LittleEndian::Append32(map, start);
         map.append(kMapBits / 8, '\0');
         for (std::uint32_t pg : pages)
             map[5 + (pg - start) / 8] = static_cast<char>(map[5 + (pg - start) / 8] | (1 << ((pg - start) % 8)));
@@ -1164,7 +1131,7 @@ std::string UsageMap(const Format& f, std::vector<std::uint32_t> pages, Image& i
         m[4 + bit / 8] = static_cast<char>(m[4 + bit / 8] | (1 << (bit % 8)));
     }
     for (std::uint32_t mp : pointers)
-        Add32(map, mp);
+        LittleEndian::Append32(map, mp);
     return map;
 }
 
@@ -1197,11 +1164,11 @@ std::string DefinitionPage(const Format& f, const AccessFileOptions& options)
     page[1] = 0x01;
     page.replace(4, std::strlen(f.engine) + 1, f.engine, std::strlen(f.engine) + 1);
     page[0x14] = static_cast<char>(f.versionByte);
-    Set16(page, 0x3C, static_cast<std::uint32_t>(options.codePage));
+    LittleEndian::Put16(page, 0x3C, static_cast<std::uint32_t>(options.codePage));
     if (f.jet3)
-        Set16(page, 0x3A, 0x0409);
+        LittleEndian::Put16(page, 0x3A, 0x0409);
     else
-        Set32(page, 0x6E, 0x0409);
+        LittleEndian::Put32(page, 0x6E, 0x0409);
     const double created = JetDate(options.created, "creation date");
     std::uint64_t bits;
     std::memcpy(&bits, &created, sizeof bits);
@@ -1217,14 +1184,14 @@ std::string DefinitionPage(const Format& f, const AccessFileOptions& options)
         if (password.size() > 20)
             throw AccessWriterError("a database password has at most 20 characters");
         std::string mask(4, '\0');
-        Set32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
+        LittleEndian::Put32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
         for (std::size_t i = 0; i < 40; ++i) {
             const char16_t unit = i / 2 < password.size() ? password[i / 2] : u'\0';
             const auto byte = static_cast<unsigned char>(i % 2 ? unit >> 8 : unit & 0xFF);
             page[0x42 + i] = static_cast<char>(byte ^ static_cast<unsigned char>(mask[i % 4]));
         }
     }
-    Set32(page, 0x3E, options.databaseKey);
+    LittleEndian::Put32(page, 0x3E, options.databaseKey);
     Rc4(page, 0x18, f.scrambled, {0xC7, 0xDA, 0x39, 0x6B});
     return page;
 }
@@ -1370,50 +1337,4 @@ void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& ta
     out.close();
     if (!out)
         throw AccessWriterError("cannot write " + path);
-}
-
-std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at)
-{
-    return static_cast<std::size_t>(page) * layout.pageSize + at;
-}
-
-std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row)
-{
-    return AccessFileOffset(layout, page, layout.dataRowCount + 2 + 2 * row);
-}
-
-std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
-                            std::size_t row)
-{
-    const std::size_t entry = AccessRowEntryOffset(layout, page, row);
-    if (entry + 2 > image.size())
-        throw AccessWriterError("no such row in the file");
-    return AccessFileOffset(layout, page, Get16(image, entry) & kRowOffsetMask);
-}
-
-std::string AccessRowPointer(std::uint32_t page, std::size_t row)
-{
-    return Owner(RowPointer(page, row));
-}
-
-std::string TruncatedCopy(const std::string& bytes, std::size_t size)
-{
-    return bytes.substr(0, size);
-}
-
-std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>& offsets)
-{
-    std::string out = bytes;
-    for (std::size_t at : offsets)
-        if (at < out.size())
-            out[at] = static_cast<char>(out[at] ^ 0xFF);
-    return out;
-}
-
-std::string PatchedCopy(const std::string& bytes, std::size_t at, const std::string& with)
-{
-    std::string out = bytes;
-    for (std::size_t i = 0; i < with.size() && at + i < out.size(); ++i)
-        out[at + i] = with[i];
-    return out;
 }

@@ -187,23 +187,9 @@ struct AccessFileLayout {
     std::size_t dataRowCount = 0;
 };
 
-// Places in a file written with that layout: byte `at` of page `page`; the 2-byte offset entry of
-// row `row` of a data or long-value page; the first byte of that row (its entry read from the
-// image, flags masked off). A long-value row of a chain starts with the pointer to the next.
-std::size_t AccessFileOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t at = 0);
-std::size_t AccessRowEntryOffset(const AccessFileLayout& layout, std::uint32_t page, std::size_t row);
-std::size_t AccessRowOffset(const std::string& image, const AccessFileLayout& layout, std::uint32_t page,
-                            std::size_t row);
-// A row pointer as the format stores it (4 bytes: the row number, then the page in three bytes).
-std::string AccessRowPointer(std::uint32_t page, std::size_t row);
-
 constexpr std::size_t kAccessPageSize = 4096; // Jet 4 and ACE
 constexpr std::size_t kAccess97PageSize = 2048;
 std::size_t AccessPageSize(AccessVersion version);
-// In a Jet 4 definition page: the pointer to the table's usage map. mdbtools follows it
-// unchecked: with its first byte flipped, mdb-export 1.0.0 dies of SIGSEGV.
-constexpr std::size_t kAccessUsageMapPointer = 55;
-
 // Where long values (memo, OLE) go: in the row up to inlineLimit bytes; longer, on a long-value
 // page of their own when they fit one and chunk allows, else chained over pages of at most chunk
 // bytes each (0: as much as a page holds).
@@ -242,10 +228,3 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
 // Writes AccessFileImage(tables) to path, replacing a file there. Throws AccessWriterError.
 void WriteAccessFile(const std::string& path, const std::vector<AccessTable>& tables,
                      const AccessFileOptions& options = {});
-
-// Copies of a file made unreadable on purpose, for the tests of readers: the first `size` bytes,
-// the bytes with the values at the given offsets XOR-ed with 0xFF, and the bytes with `with`
-// written at `at` (past the end: nothing written).
-std::string TruncatedCopy(const std::string& bytes, std::size_t size);
-std::string FlippedCopy(const std::string& bytes, const std::vector<std::size_t>& offsets);
-std::string PatchedCopy(const std::string& bytes, std::size_t at, const std::string& with);

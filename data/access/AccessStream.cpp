@@ -2,6 +2,7 @@
 // left, every tag and affinity known, text valid UTF-8, names distinct and non-empty, the trailer
 // last.
 #include "data/access/AccessStream.h"
+#include "core/LittleEndian.h"
 
 #include <cctype>
 #include <cstring>
@@ -75,9 +76,7 @@ public:
     std::uint64_t Le(int bytes)
     {
         Need(bytes);
-        std::uint64_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = (v << 8) | static_cast<std::uint8_t>(s_[pos_ + i]);
+        const std::uint64_t v = LittleEndian::Get(s_, pos_, bytes);
         pos_ += bytes;
         return v;
     }

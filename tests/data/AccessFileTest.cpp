@@ -5,6 +5,7 @@
 #include "data/access/AccessReader.h"
 #include "data/access/AccessStream.h"
 #include "data/engine/DatabaseFileCheck.h"
+#include "tests/support/AccessSurgery.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"

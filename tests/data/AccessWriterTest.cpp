@@ -4,6 +4,7 @@
 // and the values that do not fit refused. Where mdb-export 1.0 itself reads a value wrong, the
 // test says so and checks the stored bytes.
 #include "tools/AccessWriter.h"
+#include "tests/support/AccessSurgery.h"
 #include "tests/support/MdbTools.h"
 #include "tests/support/TestSupport.h"
 #include "tools/SampleDb.h"

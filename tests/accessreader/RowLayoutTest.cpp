@@ -4,8 +4,10 @@
 // them; damaged copies end as the undamaged rows or as the "damaged" message, within seconds, never
 // with rows missing; and the reader's own decoding of decimals, dates and replication ids.
 #include "accessreader/RowLayout.h"
+#include "core/LittleEndian.h"
 #include "data/access/AccessCopy.h"
 #include "data/access/AccessReader.h"
+#include "tests/support/AccessSurgery.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/MdbTools.h"
 #include "tools/AccessWriter.h"
@@ -26,55 +28,22 @@ public:
     ~HelperScope() { SetAccessReaderProgramForTests({}); }
 };
 
-unsigned Get16(const std::string& b, std::size_t at)
-{
-    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
-std::uint32_t Get32(const std::string& b, std::size_t at)
-{
-    return Get16(b, at) | std::uint32_t(Get16(b, at + 2)) << 16;
-}
-void Put16(std::string& b, std::size_t at, unsigned v)
-{
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& b, std::size_t at, std::uint32_t v)
-{
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
+using LittleEndian::Get16;
+using LittleEndian::Get32;
+using LittleEndian::Put16;
+using LittleEndian::Put32;
 
-// Jet 4 data pages: the row count at 12, the rows' offsets after it.
-constexpr std::size_t kRows = 12;
-std::size_t Entry(std::uint32_t page, unsigned row)
+// The pages of the only table of a file our writer made, in the file's order.
+std::vector<std::uint32_t> DataPages(const AccessFileLayout& layout)
 {
-    return page * kPage + kRows + 2 + 2 * row;
-}
-std::size_t RowStart(const std::string& b, std::uint32_t page, unsigned row)
-{
-    return page * kPage + (Get16(b, Entry(page, row)) & 0x1FFF);
-}
-std::size_t RowEnd(const std::string& b, std::uint32_t page, unsigned row)
-{
-    return row == 0 ? (page + 1) * kPage : page * kPage + (Get16(b, Entry(page, row - 1)) & 0x1FFF);
-}
-
-// The pages holding a table's rows, and the long-value pages.
-std::vector<std::uint32_t> DataPages(const std::string& b, std::uint32_t definition)
-{
-    std::vector<std::uint32_t> pages;
-    for (std::uint32_t p = 1; p < b.size() / kPage; ++p)
-        if (b[p * kPage] == 1 && Get32(b, p * kPage + 4) == definition)
-            pages.push_back(p);
+    std::vector<std::uint32_t> pages = layout.tables.at(0).dataPages;
+    std::sort(pages.begin(), pages.end());
     return pages;
 }
-std::vector<std::uint32_t> LongValuePages(const std::string& b)
+std::vector<std::uint32_t> LongValuePages(const AccessFileLayout& layout)
 {
-    std::vector<std::uint32_t> pages;
-    for (std::uint32_t p = 1; p < b.size() / kPage; ++p)
-        if (b[p * kPage] == 1 && b.compare(p * kPage + 4, 4, "LVAL") == 0)
-            pages.push_back(p);
+    std::vector<std::uint32_t> pages = layout.tables.at(0).longValuePages;
+    std::sort(pages.begin(), pages.end());
     return pages;
 }
 
@@ -174,7 +143,7 @@ MdbRows Expected(const AccessTable& t)
     for (const auto& r : t.rows) {
         std::vector<std::string> row;
         row.push_back(std::to_string(std::get<std::int64_t>(r[0])));
-        row.push_back(Money(AccessLayout::CurrencyText(std::get<AccessCurrency>(r[1]).tenThousandths)));
+        row.push_back(Money(RowLayout::CurrencyText(std::get<AccessCurrency>(r[1]).tenThousandths)));
         row.push_back(std::get<std::string>(r[2]));
         row.push_back(std::get<std::string>(r[3]));
         row.push_back(std::holds_alternative<AccessBytes>(r[4])
@@ -209,16 +178,16 @@ Outcome ReadItems(const fs::path& file)
 
 } // namespace
 
-TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportReadsIt)
+TEST(RowLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportReadsIt)
 {
     HelperScope helper;
     const AccessTable table = Sample();
     AccessFileLayout layout;
     const std::string good = AccessFileImage({table}, &layout);
     const std::uint32_t def = layout.definitionPages.at(0);
-    const std::vector<std::uint32_t> pages = DataPages(good, def);
+    const std::vector<std::uint32_t> pages = DataPages(layout);
     ASSERT_GE(pages.size(), 3u);
-    ASSERT_GE(LongValuePages(good).size(), 10u);
+    ASSERT_GE(LongValuePages(layout).size(), 10u);
     const MdbRows all = Expected(table);
 
     struct Case {
@@ -229,15 +198,17 @@ TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportRe
         bool mdbExportOrder = true;           // else mdb-export gives them in another order
     };
     const std::uint32_t first = pages.front(), last = pages.back();
-    const unsigned firstRows = Get16(good, first * kPage + kRows);
+    const unsigned firstRows = Get16(good, AccessFileOffset(layout, first, layout.dataRowCount));
     const Case cases[] = {
         {"as written", [](std::string&) {}, [](MdbRows&) {}, true},
         // Access marks a deleted row and counts one row less; mdb-export 1.0 reads the row-offset
         // flags the other way round and shows the deleted row.
         {"a deleted row",
          [&](std::string& b) {
-             Put16(b, Entry(first, 1), Get16(b, Entry(first, 1)) | 0x8000);
-             Put32(b, def * kPage + 16, Get32(b, def * kPage + 16) - 1);
+             Put16(b, AccessRowEntryOffset(layout, first, 1),
+                   Get16(b, AccessRowEntryOffset(layout, first, 1)) | 0x8000);
+             Put32(b, AccessFileOffset(layout, def, layout.definitionRowCount),
+                   Get32(b, AccessFileOffset(layout, def, layout.definitionRowCount)) - 1);
          },
          [](MdbRows& r) { r.erase(r.begin() + 1); }, false},
         // A row moved to another page: its place holds the row and page it moved to, and the row
@@ -245,22 +216,25 @@ TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportRe
         // place, after the rows of that page.
         {"a row moved to another page",
          [&](std::string& b) {
-             const unsigned n = Get16(b, last * kPage + kRows);
-             const std::size_t from = RowStart(b, first, 2), length = RowEnd(b, first, 2) - from;
-             const std::size_t to = RowStart(b, last, n - 1) - length;
-             ASSERT_GT(to, Entry(last, n) + 2) << "no room on the last page";
+             const unsigned n = Get16(b, AccessFileOffset(layout, last, layout.dataRowCount));
+             const std::size_t from = AccessRowOffset(b, layout, first, 2),
+                               length = AccessRowEndOffset(b, layout, first, 2) - from;
+             const std::size_t to = AccessRowOffset(b, layout, last, n - 1) - length;
+             ASSERT_GT(to, AccessRowEntryOffset(layout, last, n) + 2) << "no room on the last page";
              b.replace(to, length, b.substr(from, length));
-             Put16(b, Entry(last, n), static_cast<unsigned>(to - last * kPage) | 0x8000);
-             Put16(b, last * kPage + kRows, n + 1);
-             Put32(b, from, n | last << 8);
-             Put16(b, Entry(first, 2), Get16(b, Entry(first, 2)) | 0x4000);
+             Put16(b, AccessRowEntryOffset(layout, last, n), static_cast<unsigned>(to - last * kPage) | 0x8000);
+             Put16(b, AccessFileOffset(layout, last, layout.dataRowCount), n + 1);
+             b.replace(from, 4, AccessRowPointer(last, n));
+             Put16(b, AccessRowEntryOffset(layout, first, 2),
+                   Get16(b, AccessRowEntryOffset(layout, first, 2)) | 0x4000);
          },
          [](MdbRows&) {}, true, false},
         // Rows written before the last column was added: one column and one variable column less.
         {"rows older than the last column",
          [&](std::string& b) {
              for (unsigned r = 0; r < firstRows; ++r) {
-                 const std::size_t s = RowStart(b, first, r), e = RowEnd(b, first, r);
+                 const std::size_t s = AccessRowOffset(b, layout, first, r),
+                                   e = AccessRowEndOffset(b, layout, first, r);
                  Put16(b, s, Get16(b, s) - 1);
                  Put16(b, e - 1 - 2, Get16(b, e - 1 - 2) - 1);
              }
@@ -274,7 +248,7 @@ TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportRe
         {"rows newer than a dropped column",
          [&](std::string& b) {
              for (unsigned r = 0; r < firstRows; ++r)
-                 Put16(b, RowStart(b, first, r), Get16(b, RowStart(b, first, r)) + 1);
+                 Put16(b, AccessRowOffset(b, layout, first, r), Get16(b, AccessRowOffset(b, layout, first, r)) + 1);
          },
          [](MdbRows&) {}, true},
     };
@@ -304,23 +278,23 @@ TEST(AccessLayout, EveryLayoutAccessWritesReadsAsTheTableHoldsItAndAsMdbExportRe
     }
 }
 
-TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithinSeconds)
+TEST(RowLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithinSeconds)
 {
     HelperScope helper;
     const AccessTable table = Sample();
     AccessFileLayout layout;
     const std::string good = AccessFileImage({table}, &layout);
     const std::uint32_t def = layout.definitionPages.at(0);
-    const std::vector<std::uint32_t> pages = DataPages(good, def);
-    const std::vector<std::uint32_t> lval = LongValuePages(good);
+    const std::vector<std::uint32_t> pages = DataPages(layout);
+    const std::vector<std::uint32_t> lval = LongValuePages(layout);
     const MdbRows all = Expected(table);
     // The first row of a long-value page whose value goes on: its pointer to the next part.
     std::size_t chainPointer = 0;
     std::uint32_t chainPageRow = 0;
     for (std::uint32_t p : lval) {
-        const std::uint32_t next = Get32(good, RowStart(good, p, 0));
+        const std::uint32_t next = Get32(good, AccessRowOffset(good, layout, p, 0));
         if (next != 0 && chainPointer == 0) {
-            chainPointer = RowStart(good, p, 0);
+            chainPointer = AccessRowOffset(good, layout, p, 0);
             chainPageRow = p << 8;
         }
     }
@@ -345,33 +319,47 @@ TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithin
         {"cut inside the long values", [&](std::string& b) { b.resize(lval[lval.size() / 2] * kPage + 100); }, Damaged},
         {"cut before a data page", [&](std::string& b) { b.resize(pages[1] * kPage); }, Damaged},
         {"cut before a long-value page", [&](std::string& b) { b.resize(lval.back() * kPage); }, Damaged},
-        {"catalog's row offsets flipped", flip({2 * kPage + kRows + 2, 2 * kPage + kRows + 3}), Either},
-        {"catalog's row count flipped", flip({2 * kPage + kRows}), Either},
-        {"definition's row count flipped", flip({def * kPage + 16}), Damaged},
+        {"catalog's row offsets flipped",
+         flip({AccessFileOffset(layout, 2, layout.dataRowCount + 2),
+               AccessFileOffset(layout, 2, layout.dataRowCount + 3)}),
+         Either},
+        {"catalog's row count flipped", flip({AccessFileOffset(layout, 2, layout.dataRowCount)}), Either},
+        {"definition's row count flipped", flip({AccessFileOffset(layout, def, layout.definitionRowCount)}), Damaged},
         {"definition's column count flipped", flip({def * kPage + 45}), Either},
         {"definition's variable column count flipped", flip({def * kPage + 43}), Either},
         {"a data page's type flipped", flip({pages[1] * kPage}), Damaged},
         {"a data page's owner flipped", flip({pages[1] * kPage + 4}), Damaged},
-        {"a data page's row count flipped", flip({pages[0] * kPage + kRows}), Damaged},
-        {"a row offset flipped", flip({Entry(pages[0], 3), Entry(pages[0], 3) + 1}), Damaged},
-        {"a row's column count flipped", [&](std::string& b) { b[RowStart(b, pages[0], 4) + 1] ^= 0x7F; }, Damaged},
-        {"a row's variable offsets flipped", [&](std::string& b) { b[RowEnd(b, pages[0], 4) - 4] ^= 0x7F; }, Damaged},
+        {"a data page's row count flipped", flip({AccessFileOffset(layout, pages[0], layout.dataRowCount)}), Damaged},
+        {"a row offset flipped",
+         flip({AccessRowEntryOffset(layout, pages[0], 3), AccessRowEntryOffset(layout, pages[0], 3) + 1}), Damaged},
+        {"a row's column count flipped",
+         [&](std::string& b) { b[AccessRowOffset(b, layout, pages[0], 4) + 1] ^= 0x7F; }, Damaged},
+        {"a row's variable offsets flipped",
+         [&](std::string& b) { b[AccessRowEndOffset(b, layout, pages[0], 4) - 4] ^= 0x7F; }, Damaged},
         {"a long value's header flipped",
          [&](std::string& b) {
              // Notes of row 0 (chained): its header's flags.
-             const std::size_t s = RowStart(b, pages[0], 0);
-             const unsigned notes = Get16(b, RowEnd(b, pages[0], 0) - 1 - 2 - 2 - 2 * 1);
+             const std::size_t s = AccessRowOffset(b, layout, pages[0], 0);
+             const unsigned notes = Get16(b, AccessRowEndOffset(b, layout, pages[0], 0) - 1 - 2 - 2 - 2 * 1);
              b[s + notes + 3] ^= 0x40;
          },
          Damaged},
         {"a long-value page's type flipped", flip({lval[0] * kPage}), Damaged},
-        {"a long-value page's row offsets flipped", flip({Entry(lval[1], 0) + 1}), Damaged},
+        {"a long-value page's row offsets flipped", flip({AccessRowEntryOffset(layout, lval[1], 0) + 1}), Damaged},
         {"a chain that points at itself", [&](std::string& b) { Put32(b, chainPointer, chainPageRow); }, Damaged},
         {"a chain that ends early", [&](std::string& b) { Put32(b, chainPointer, 0); }, Damaged},
         {"a row marked deleted but counted",
-         [&](std::string& b) { Put16(b, Entry(pages[0], 5), Get16(b, Entry(pages[0], 5)) | 0x8000); }, Damaged},
+         [&](std::string& b) {
+             Put16(b, AccessRowEntryOffset(layout, pages[0], 5),
+                   Get16(b, AccessRowEntryOffset(layout, pages[0], 5)) | 0x8000);
+         },
+         Damaged},
         {"a row marked moved that was not",
-         [&](std::string& b) { Put16(b, Entry(pages[0], 5), Get16(b, Entry(pages[0], 5)) | 0x4000); }, Damaged},
+         [&](std::string& b) {
+             Put16(b, AccessRowEntryOffset(layout, pages[0], 5),
+                   Get16(b, AccessRowEntryOffset(layout, pages[0], 5)) | 0x4000);
+         },
+         Damaged},
     };
     for (std::uint32_t p : {std::uint32_t(2), def, pages[0], pages.back(), lval[0], lval.back()})
         cases.push_back({"page " + std::to_string(p) + " zeroed",
@@ -397,9 +385,9 @@ TEST(AccessLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithin
     }
 }
 
-TEST(AccessLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
+TEST(RowLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
 {
-    using namespace AccessLayout;
+    using namespace RowLayout;
     struct DecimalCase {
         std::vector<unsigned char> bytes; // sign, then four words, the most significant first
         unsigned scale;
@@ -462,11 +450,11 @@ TEST(AccessLayout, DecimalsDatesAndReplicationIdsAreDecodedExactly)
     EXPECT_EQ(CurrencyText(std::numeric_limits<std::int64_t>::min()), "-922337203685477.5808");
 }
 
-TEST(AccessLayout, ARowIsTakenApartOnlyWithinItsBytes)
+TEST(RowLayout, ARowIsTakenApartOnlyWithinItsBytes)
 {
-    using AccessLayout::Column;
-    using AccessLayout::CrackRow;
-    using RowField = AccessLayout::Field;
+    using RowLayout::Column;
+    using RowLayout::CrackRow;
+    using RowField = RowLayout::Field;
     // Jet 4: Id (fixed, 4 bytes), Name (variable 0), Extra (variable 1, added later).
     const std::vector<Column> columns = {{4, true, 0, 0, 0, 4}, {10, false, 1, 0, 0, 0}, {10, false, 2, 1, 0, 0}};
     // 2 columns; Id = 7; Name = "ab"; eod; offsets; 1 variable column; mask 0b11.
@@ -508,7 +496,7 @@ TEST(AccessLayout, ARowIsTakenApartOnlyWithinItsBytes)
 
 // The limits the helper runs under follow the file: a reader that hangs or spins over a small file
 // is stopped within 5 s with the message naming the file, without any limit set by the test.
-TEST(AccessLayout, AReaderStuckOnASmallFileIsStoppedWithinFiveSeconds)
+TEST(RowLayout, AReaderStuckOnASmallFileIsStoppedWithinFiveSeconds)
 {
     TempDir dir;
     const fs::path file = dir / "db1.mdb";
@@ -557,7 +545,7 @@ std::string Ours(const Variant& v)
 // What the reader should give for a value the writer was given.
 std::string Want(const AccessValue& value, AccessType type)
 {
-    using namespace AccessLayout;
+    using namespace RowLayout;
     char buffer[64];
     if (std::holds_alternative<std::monostate>(value))
         return "NULL";
@@ -613,7 +601,7 @@ std::string Want(const AccessValue& value, AccessType type)
 // helper: each value as the writer was given it, moved rows at their place, deleted rows skipped,
 // rows older than the added column NULL there, the dropped column's values not shown; a row over
 // 256 bytes (Jet 3's jump table).
-TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
+TEST(RowLayout, EveryFormatTypeAndLayoutReadsAsWritten)
 {
     HelperScope helper;
     using std::string_literals::operator""s;
@@ -767,7 +755,7 @@ TEST(AccessLayout, EveryFormatTypeAndLayoutReadsAsWritten)
 
 // A memo longer than the largest value the program reads is that message when the table is copied,
 // naming the column and the row: never cut, never left out.
-TEST(AccessLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
+TEST(RowLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
 {
     HelperScope helper;
     TempDir dir;

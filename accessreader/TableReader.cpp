@@ -1,0 +1,283 @@
+// The page walk over one table of an Access file: data pages, moved and deleted rows, long-value
+// chains, every offset checked against the file (TableReader.h).
+#include "accessreader/TableReader.h"
+
+#include "accessreader/ColumnTypes.h"
+#include "accessreader/ValueEncoder.h"
+#include "core/LittleEndian.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr unsigned kDeletedRow = 0x8000;
+constexpr unsigned kMovedRow = 0x4000;
+constexpr unsigned kOffsetMask = 0x1FFF;
+
+RowLayout::Column LayoutOf(const MdbColumn& col)
+{
+    RowLayout::Column c;
+    c.type = col.col_type;
+    c.fixed = col.is_fixed != 0;
+    c.number = static_cast<unsigned>(col.col_num);
+    c.varIndex = col.var_col_num;
+    c.fixedOffset = static_cast<unsigned>(col.fixed_offset);
+    c.size = ColumnTypes::FixedSize(col.col_type);
+    return c;
+}
+
+} // namespace
+
+TableReader::TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, AnswerWriter& out)
+    : mdb_(mdb),
+      table_(table),
+      name_(std::move(name)),
+      out_(out),
+      pageSize_(static_cast<std::size_t>(mdb->fmt->pg_size)),
+      rowCountAt_(mdb->fmt->row_count_offset),
+      jet3_(IS_JET3(mdb)),
+      page_(pageSize_),
+      moved_(pageSize_),
+      other_(pageSize_)
+{
+    struct stat st {};
+    if (::fstat(::fileno(mdb->f->stream), &st) == 0 && st.st_size > 0)
+        fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    filePages_ = (fileSize_ + pageSize_ - 1) / pageSize_;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        columns_.push_back(col);
+        layout_.push_back(LayoutOf(*col));
+    }
+}
+
+void TableReader::CheckColumns() const
+{
+    for (const MdbColumn* col : columns_) {
+        const int type = col->col_type;
+        if (!col->name[0] || !ColumnTypes::IsAccessType(type))
+            Damaged("a column of table " + name_ + " is of no type Access has (" + std::to_string(type) + ")");
+        if (type == MDB_COMPLEX || type == ColumnTypes::kExtendedDateTime)
+            out_.Fail(
+                AccessStream::kUnsupportedColumn,
+                std::string("column ") + col->name + " of table " + name_ + " holds " +
+                    (type == MDB_COMPLEX ? "attachments or a list of several values" : "extended dates and times") +
+                    ", which this program does not read");
+        if (col->is_fixed && type != MDB_BOOL && ColumnTypes::FixedSize(type) == 0)
+            Damaged("its column " + std::string(col->name) + " is of a kind never stored in the fixed part");
+    }
+}
+
+void TableReader::Rows()
+{
+    delivered_ = 0;
+    mdb_rewind_table(table_);
+    table_->cur_pg_num = 1;
+    while (mdb_read_next_dpg(table_))
+        PageRows();
+    // A page or row the library could not read and skipped shows here. An improperly closed
+    // file may count no rows at all: then the rows found stand.
+    if (table_->num_rows != 0 && delivered_ != table_->num_rows)
+        Damaged("table " + name_ + " has " + std::to_string(table_->num_rows) + " rows, of which " +
+                std::to_string(delivered_) + " can be read");
+}
+
+// The rows of the data page the library has just read.
+void TableReader::PageRows()
+{
+    std::memcpy(page_.data(), mdb_->pg_buf, pageSize_);
+    const unsigned rows = LittleEndian::Get16(page_.data() + rowCountAt_);
+    if (rowCountAt_ + 2 + 2 * std::size_t(rows) > pageSize_)
+        Damaged("a data page of table " + name_ + " lists more rows than it can hold");
+    for (unsigned r = 0; r < rows; ++r) {
+        std::size_t start = 0, end = 0;
+        unsigned flags = 0;
+        if (!RowBounds(page_.data(), r, start, end, flags))
+            Damaged("a row of table " + name_ + " lies outside its page");
+        if (flags & kDeletedRow)
+            continue; // deleted, or moved: then read where its pointer leads
+        const unsigned char* row = page_.data() + start;
+        std::size_t length = end - start;
+        for (int hops = 0; flags & kMovedRow; ++hops) {
+            if (length < 4 || hops == 4)
+                Damaged("a moved row of table " + name_ + " cannot be followed");
+            const std::uint32_t target = LittleEndian::Get32(row) >> 8;
+            const unsigned targetRow = row[0];
+            if (!ReadPage(target, moved_) || moved_[0] != MDB_PAGE_DATA ||
+                LittleEndian::Get32(moved_.data() + 4) != table_->entry->table_pg ||
+                !RowBounds(moved_.data(), targetRow, start, end, flags))
+                Damaged("a moved row of table " + name_ + " is not where its pointer leads");
+            row = moved_.data() + start;
+            length = end - start;
+        }
+        Row(row, length);
+        out_.EndRow();
+        ++delivered_;
+    }
+}
+
+void TableReader::Damaged(const std::string& what) const
+{
+    out_.Fail(AccessStream::kDamaged, what);
+}
+
+// A page beside the one being scanned.
+bool TableReader::ReadPage(std::uint32_t number, std::vector<unsigned char>& into)
+{
+    if (number == 0 || number >= filePages_ || mdb_read_alt_pg(mdb_, number) != static_cast<ssize_t>(pageSize_))
+        return false;
+    std::memcpy(into.data(), mdb_->alt_pg_buf, pageSize_);
+    return true;
+}
+
+// Where a page's row lies: from its offset to the previous row's offset (the page's end for
+// the first row), after the row offsets.
+bool TableReader::RowBounds(const unsigned char* page, unsigned row, std::size_t& start, std::size_t& end,
+                            unsigned& flags) const
+{
+    const unsigned rows = LittleEndian::Get16(page + rowCountAt_);
+    const std::size_t directoryEnd = rowCountAt_ + 2 + 2 * std::size_t(rows);
+    if (row >= rows || directoryEnd > pageSize_)
+        return false;
+    const unsigned entry = LittleEndian::Get16(page + rowCountAt_ + 2 + 2 * row);
+    flags = entry & ~kOffsetMask;
+    start = entry & kOffsetMask;
+    end = row == 0 ? pageSize_ : LittleEndian::Get16(page + rowCountAt_ + 2 * row) & kOffsetMask;
+    return start >= directoryEnd && start < end && end <= pageSize_;
+}
+
+// One row's values, in the definition's column order.
+void TableReader::Row(const unsigned char* row, std::size_t length)
+{
+    std::string why;
+    if (!RowLayout::CrackRow(jet3_, row, length, table_->num_var_cols > 0, layout_, fields_, why))
+        Damaged("a row of table " + name_ + " cannot be read: " + why);
+    out_.BeginRow();
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        Value(*columns_[i], fields_[i], row);
+}
+
+void TableReader::Value(const MdbColumn& col, const RowLayout::Field& f, const unsigned char* row)
+{
+    const int type = col.col_type;
+    if (type == MDB_BOOL) { // held in the null mask alone: set is Yes; a row older than the column: No
+        out_.Int64(f.notNull ? -1 : 0);
+        return;
+    }
+    if (!f.present || !f.notNull) {
+        out_.Null();
+        return;
+    }
+    const unsigned char* p = row + f.start;
+    switch (type) {
+    case MDB_BINARY:
+        out_.Blob(p, f.size);
+        return;
+    case MDB_OLE:
+        out_.Blob(LongValue(col, p, f.size));
+        return;
+    case MDB_MEMO: {
+        const std::string value = LongValue(col, p, f.size);
+        out_.Text(Utf8(col, reinterpret_cast<const unsigned char*>(value.data()), value.size()));
+        return;
+    }
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case ColumnTypes::kBigInt:
+    case MDB_MONEY:
+    case MDB_NUMERIC:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+    case MDB_REPID:
+        StoredValue(col, p, f.size);
+        return;
+    case MDB_TEXT:
+    default:
+        out_.Text(Utf8(col, p, f.size));
+        return;
+    }
+}
+
+// A value held in the row's own bytes.
+void TableReader::StoredValue(const MdbColumn& col, const unsigned char* p, std::size_t size)
+{
+    // The library's col_prec holds the definition's scale byte (and col_scale the precision).
+    switch (EncodeStoredValue(out_, col.col_type, static_cast<unsigned>(col.col_prec), p, size)) {
+    case ValueFault::None:
+        return;
+    case ValueFault::CutShort:
+        Damaged(std::string("a value of column ") + col.name + " of table " + name_ + " is cut short");
+    case ValueFault::ScaleOutOfRange:
+        Damaged(std::string("column ") + col.name + " of table " + name_ + " has a scale out of range");
+    }
+}
+
+// Text as the file stores it (UCS-2, compressed Unicode or the file's code page) in UTF-8.
+std::string TableReader::Utf8(const MdbColumn& col, const unsigned char* p, std::size_t size) const
+{
+    if (size == 0)
+        return {};
+    // Every stored byte gives three UTF-8 bytes at most; one more for the terminator.
+    std::string text(3 * size + 16, '\0');
+    const int n = mdb_unicode2ascii(mdb_, reinterpret_cast<const char*>(p), size, text.data(), text.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= text.size() - 1)
+        Damaged(std::string("a text of column ") + col.name + " of table " + name_ + " cannot be converted");
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+// A memo's or OLE object's whole bytes: in the row, in a row of a long-value page of its own,
+// or chained over such rows.
+std::string TableReader::LongValue(const MdbColumn& col, const unsigned char* field, std::size_t size)
+{
+    const std::string where = std::string("a long value of column ") + col.name + " of table " + name_;
+    RowLayout::LongValue v;
+    std::string why;
+    if (!RowLayout::ParseLongValue(field, size, v, why))
+        Damaged(where + " cannot be read: " + why);
+    if (v.kind == RowLayout::LongValue::Inline)
+        return std::string(reinterpret_cast<const char*>(field + 12), v.length);
+    if (v.length > fileSize_)
+        Damaged(where + " declares more bytes than the file holds");
+    if (v.kind == RowLayout::LongValue::Chained)
+        return ChainedValue(where, v.pageRow, v.length);
+    std::size_t start = 0, end = 0;
+    if (!LongValueRow(v.pageRow, start, end) || end - start < v.length)
+        Damaged(where + " is not where its header says");
+    return std::string(reinterpret_cast<const char*>(other_.data() + start), v.length);
+}
+
+// A long value chained over long-value rows, each starting with the pointer to the next. The chain
+// is bounded by the length its header declares and by the file's pages, so a chain that loops ends
+// at once.
+std::string TableReader::ChainedValue(const std::string& where, std::uint32_t first, std::uint32_t length)
+{
+    std::string value;
+    value.reserve(length);
+    std::size_t start = 0, end = 0;
+    std::uint32_t next = first;
+    for (std::uint64_t visited = 0; next != 0; ++visited) {
+        if (visited >= filePages_)
+            Damaged(where + " loops");
+        if (!LongValueRow(next, start, end) || end - start < 4)
+            Damaged(where + " is not where its chain says");
+        next = LittleEndian::Get32(other_.data() + start);
+        const std::size_t chunk = end - start - 4;
+        if (chunk > length - value.size())
+            Damaged(where + " is longer than its header says");
+        value.append(reinterpret_cast<const char*>(other_.data() + start + 4), chunk);
+    }
+    if (value.size() != length)
+        Damaged(where + " is shorter than its header says");
+    return value;
+}
+
+bool TableReader::LongValueRow(std::uint32_t pageRow, std::size_t& start, std::size_t& end)
+{
+    unsigned flags = 0;
+    return ReadPage(pageRow >> 8, other_) && other_[0] == MDB_PAGE_DATA &&
+        std::memcmp(other_.data() + 4, "LVAL", 4) == 0 && RowBounds(other_.data(), pageRow & 0xFF, start, end, flags);
+}
