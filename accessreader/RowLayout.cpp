@@ -129,7 +129,9 @@ bool CrackRow(bool jet3, const unsigned char* row, std::size_t length, bool tabl
             f.size = offsets[c.varIndex + 1] - offsets[c.varIndex];
             f.present = true;
         } else {
-            f.notNull = false; // a variable column the row has no offset for
+            // The row counts the column but has no place for it: not a row older than the column.
+            why = "a variable column lies beyond its offsets";
+            return false;
         }
     }
     return true;
@@ -288,14 +290,32 @@ constexpr std::uint32_t kLeftOverByte = 0x110000; // not a code unit: a byte wit
 
 std::string Utf16Text(const unsigned char* p, std::size_t size)
 {
-    // The code units first (a surrogate pair may span a switch between runs), then UTF-8.
-    std::vector<std::uint32_t> units;
-    units.reserve(size);
+    std::string out;
+    out.reserve(size + size / 2 + 8);
+    // A high surrogate waits for its low one, which may follow a switch between runs.
+    std::uint32_t pending = 0;
+    auto unit = [&](std::uint32_t u) {
+        if (pending != 0) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
+                pending = 0;
+                return;
+            }
+            AppendUtf8(out, kReplacement);
+            pending = 0;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF)
+            pending = u;
+        else if ((u >= 0xDC00 && u <= 0xDFFF) || u == kLeftOverByte)
+            AppendUtf8(out, kReplacement);
+        else
+            AppendUtf8(out, u);
+    };
     auto twoByteRun = [&](std::size_t from, std::size_t to) {
         for (; from + 1 < to; from += 2)
-            units.push_back(LittleEndian::Get16(p + from));
+            unit(LittleEndian::Get16(p + from));
         if (from < to)
-            units.push_back(kLeftOverByte);
+            unit(kLeftOverByte);
     };
     if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         bool oneByte = true;
@@ -304,7 +324,8 @@ std::string Utf16Text(const unsigned char* p, std::size_t size)
             if (i < size && p[i] != 0)
                 continue;
             if (oneByte)
-                units.insert(units.end(), p + runStart, p + i);
+                for (std::size_t k = runStart; k < i; ++k)
+                    unit(p[k]);
             else
                 twoByteRun(runStart, i);
             oneByte = !oneByte;
@@ -313,22 +334,8 @@ std::string Utf16Text(const unsigned char* p, std::size_t size)
     } else {
         twoByteRun(0, size);
     }
-    std::string out;
-    out.reserve(units.size() * 3 / 2 + 8);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint32_t u = units[i];
-        if (u == kLeftOverByte) {
-            AppendUtf8(out, kReplacement);
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            AppendUtf8(out, kReplacement);
-        } else {
-            AppendUtf8(out, u);
-        }
-    }
+    if (pending != 0)
+        AppendUtf8(out, kReplacement);
     return out;
 }
 

@@ -750,7 +750,7 @@ StoredText TextValue(const Format& f, int codePage, const AccessValue& v, bool m
 {
     if (f.jet3) {
         if (!std::holds_alternative<std::string>(v))
-            throw AccessWriterError(what + ": Access 97 text is given as UTF-8");
+            throw AccessWriterError(what + ": not a value for a text column of an Access 97 file (UTF-8 text)");
         StoredText t = EncodeText(f, codePage, std::get<std::string>(v), false, what);
         if (t.characters < pad) {
             t.bytes.append(pad - t.characters, ' ');
@@ -764,7 +764,7 @@ StoredText TextValue(const Format& f, int codePage, const AccessValue& v, bool m
     else if (std::holds_alternative<std::string>(v))
         s = Utf16(std::get<std::string>(v), what);
     else
-        throw AccessWriterError(what + ": not text");
+        throw AccessWriterError(what + ": not a value for a text column");
     const std::size_t characters = s.size();
     if (pad > 0) {
         if (s.size() < pad)
@@ -793,6 +793,10 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
     }
     EncodedValue e;
     std::string& bytes = e.bytes;
+    const bool text = c.column.type == AccessType::Text || c.column.type == AccessType::Memo;
+    if (text && !std::holds_alternative<std::string>(v) &&
+        !(std::holds_alternative<std::u16string>(v) && !cx.format.jet3)) // Access 97: UTF-8 text alone
+        throw wrong();
     switch (c.column.type) {
     case AccessType::Boolean:
         // A calculated Yes/No is a wrapped byte (0xFF: Yes), its null-mask bit its presence.
@@ -1013,7 +1017,7 @@ std::string Definition(const Format& f, int codePage, const AccessTable& t, cons
             b[f.colPrecision + 1] = static_cast<char>(c.column.scale);
         }
         b[f.colFlags] = static_cast<char>(c.fixed ? 0x03 : 0x02); // fixed length, updatable
-        if (!f.jet3) // compressed unicode; calculated
+        if (!f.jet3)                                              // compressed unicode; calculated
             b[f.colFlags + 1] = static_cast<char>((text ? 0x01 : 0x00) | (c.column.calculated ? 0xC0 : 0x00));
         LittleEndian::Put16(b, f.colFixed, c.fixedOffset);
         LittleEndian::Put16(b, f.colLength, c.length);

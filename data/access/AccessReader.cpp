@@ -105,6 +105,10 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
     case ChildOutcome::Ending::Exited:
         if (outcome.exitCode == 0)
             return std::move(outcome.output);
+        if (outcome.exitCode == AccessStream::kOutOfMemoryExit)
+            ThrowLayerError(file + " could not be read: the Access reader ran out of memory" +
+                            (limits.addressSpaceBytes ? " (it may use " + Megabytes(limits.addressSpaceBytes) + ")"
+                                                      : std::string()));
         ThrowLayerError(file + " could not be read: the Access reader failed on it (" + how + ")");
     case ChildOutcome::Ending::Signalled:
         ThrowLayerError(file + " could not be read: the Access file is damaged (" + how + ")");
