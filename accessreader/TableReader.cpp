@@ -155,6 +155,28 @@ void TableReader::CheckDefinition()
     }
 }
 
+// The memo column a hidden version-history column belongs to: the one whose properties say it is
+// append-only, else the table's only memo column; else the candidates' names, or "".
+std::string TableReader::AppendOnlyMemo() const
+{
+    std::vector<std::string> memos, appendOnly;
+    for (const MdbColumn* col : columns_)
+        if (col->col_type == MDB_MEMO) {
+            memos.push_back(col->name);
+            const char* value = mdb_col_get_prop(col, "AppendOnly");
+            if (value && std::strcmp(value, "yes") == 0)
+                appendOnly.push_back(col->name);
+        }
+    if (appendOnly.size() == 1)
+        return appendOnly[0];
+    if (memos.size() == 1)
+        return memos[0];
+    std::string names;
+    for (const std::string& m : appendOnly.empty() ? memos : appendOnly)
+        names += (names.empty() ? "" : " or ") + m;
+    return names;
+}
+
 void TableReader::CheckColumns()
 {
     for (const MdbColumn* col : columns_) {
@@ -165,6 +187,12 @@ void TableReader::CheckColumns()
                           " is of a kind this program does not read (type " + TypeNumber(type) + ")");
         if (!col->name[0] || !ColumnTypes::IsAccessType(type))
             Damaged("a column of table " + name_ + " is of no type Access has (" + std::to_string(type) + ")");
+        if (type == MDB_COMPLEX && std::strncmp(col->name, "VersionHistory_", 15) == 0) {
+            const std::string memo = AppendOnlyMemo();
+            out_.Fail(AccessStream::kUnsupportedColumn,
+                      (memo.empty() ? "a memo column" : "column " + memo) + " of table " + name_ +
+                          " keeps the history of its changes (an append-only memo), which this program does not read");
+        }
         if (type == MDB_COMPLEX)
             out_.Fail(AccessStream::kUnsupportedColumn,
                       std::string("column ") + col->name + " of table " + name_ +

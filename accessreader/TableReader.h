@@ -31,6 +31,7 @@ public:
 
 private:
     [[noreturn]] void Damaged(const std::string& what) const;
+    std::string AppendOnlyMemo() const;
     bool ReadDefinition(std::string& definition);
     void CheckDefinition();
     void CalculatedValue(const MdbColumn& col, const RowLayout::Field& f, const unsigned char* row);

@@ -966,6 +966,7 @@ TEST(RowLayout, ColumnsOfKindsThisProgramDoesNotReadAreRefusedByName)
     struct Case {
         AccessColumn column;
         std::string says;
+        bool withMemo = false;
     };
     AccessColumn unusable46{"Kept", AccessType::Raw, 4};
     unusable46.rawType = 0x46;
@@ -973,10 +974,16 @@ TEST(RowLayout, ColumnsOfKindsThisProgramDoesNotReadAreRefusedByName)
     unusable47.rawType = 0x47;
     unusable47.rawFixed = false;
     AccessColumn attachments{"Files", AccessType::Raw, 4};
+    AccessColumn history{"VersionHistory_F7B3E2A1C9D84B6E", AccessType::Raw, 4};
     const Case cases[] = {
         {unusable46, "column Kept of table t is of a kind this program does not read (type 0x46)"},
         {unusable47, "column Kept of table t is of a kind this program does not read (type 0x47)"},
         {attachments, "column Files of table t holds attachments or a list of several values"},
+        // An append-only memo keeps its history in a hidden column of its own: the memo is named.
+        {history,
+         "column Notes of table t keeps the history of its changes (an append-only memo), which this program "
+         "does not read",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -984,11 +991,14 @@ TEST(RowLayout, ColumnsOfKindsThisProgramDoesNotReadAreRefusedByName)
         const fs::path file = dir / "db1.mdb";
         AccessFileOptions options;
         options.version = AccessVersion::Access2016;
-        WriteAccessFile(file.string(),
-                        {AccessTable{"t",
-                                     {{"Id", AccessType::Long}, c.column},
-                                     {{std::int64_t(1), AccessBytes{std::string(c.column.rawFixed ? 4 : 3, 'x')}}}}},
-                        options);
+        AccessTable t{"t",
+                      {{"Id", AccessType::Long}, c.column},
+                      {{std::int64_t(1), AccessBytes{std::string(c.column.rawFixed ? 4 : 3, 'x')}}}};
+        if (c.withMemo) {
+            t.columns.push_back({"Notes", AccessType::Memo});
+            t.rows[0].push_back(std::string("latest"));
+        }
+        WriteAccessFile(file.string(), {t}, options);
         const std::string message = MessageOf([&] { AccessReader(file.string()).ReadTable("t"); });
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
