@@ -520,14 +520,14 @@ TEST(AccessReader, AReaderOutOfMemoryIsTheMemoryMessage)
     WriteAccessFile(file.string(),
                     {AccessTable{"t",
                                  {{"id", AccessType::Long}, {"m", AccessType::Memo}},
-                                 {{std::int64_t(1), std::string(96 << 20, 'm')}}}});
+                                 {{std::int64_t(1), std::string(12 << 20, 'm')}}}});
     ChildLimits limits = AccessReaderLimits();
-    limits.addressSpaceBytes = std::size_t(160) << 20;
+    limits.addressSpaceBytes = std::size_t(32) << 20; // the helper itself takes under 16 MB
     SetAccessReaderLimitsForTests(&limits);
     const std::string m = MessageOf([&] { AccessReader(file.string()).ReadTable("t"); });
     SetAccessReaderLimitsForTests(nullptr);
     EXPECT_NE(
-        m.find("'" + file.string() + "' could not be read: the Access reader ran out of memory (it may use 160 MB)"),
+        m.find("'" + file.string() + "' could not be read: the Access reader ran out of memory (it may use 32 MB)"),
         std::string::npos)
         << m;
     EXPECT_EQ(AccessReader(file.string()).ReadTable("t").RowCount(), 1u); // within its usual bound it reads
