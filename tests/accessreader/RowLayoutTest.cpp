@@ -892,18 +892,20 @@ TEST(RowLayout, FilesAsAccessLeavesThemReadAsAccessShowsThem)
     cases.back().want[2][0] = "I:3";
     cases[cases.size() - 2].want[2][0] = "I:3";
 
-    // "a😀a" is stored plainly (shorter so); the longer texts compressed, the emoji in a two-byte run.
+    // "a😀a" is stored plainly (shorter so), as is every text with 😀 (its low surrogate DE00 ends in
+    // a 0 byte, which compressed text takes for a switch); row 2's text is compressed, its emoji in
+    // two-byte runs.
     const AccessTable astral{"t",
                              {{"Id", AccessType::Long}, {"S", AccessType::Text, 100}, {"M", AccessType::Memo}},
                              {{std::int64_t(1), "a😀a"s, "Ein Brief 😀 mit 𝄞 Noten und 龍"s},
-                              {std::int64_t(2), "plain ascii then 😀 and more ascii"s, "?"s},
+                              {std::int64_t(2), "plain ascii then 🙂 and 𝄞 more ascii"s, "?"s},
                               {std::int64_t(3), u"x\xD800y"s, u"lone low \xDC00 at the end \xD83D"s}}};
     for (AccessVersion version : {AccessVersion::Access2000, AccessVersion::Access2016})
         cases.push_back({"text beyond the Basic Multilingual Plane",
                          version,
                          astral,
                          {{"I:1", "T:a😀a", "T:Ein Brief 😀 mit 𝄞 Noten und 龍"},
-                          {"I:2", "T:plain ascii then 😀 and more ascii", "T:?"},
+                          {"I:2", "T:plain ascii then 🙂 and 𝄞 more ascii", "T:?"},
                           {"I:3", "T:x\uFFFDy", "T:lone low \uFFFD at the end \uFFFD"}},
                          false});
 
@@ -1002,5 +1004,42 @@ TEST(RowLayout, ColumnsOfKindsThisProgramDoesNotReadAreRefusedByName)
         const std::string message = MessageOf([&] { AccessReader(file.string()).ReadTable("t"); });
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
+    }
+}
+
+// Text as the file stores it, converted by the helper's own code: surrogate pairs whole, also across
+// a switch between runs of compressed text; a lone surrogate or a byte left over as U+FFFD.
+TEST(RowLayout, TextOfEveryRunBecomesUtf8WithoutAQuestionMark)
+{
+    using std::string_literals::operator""s;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\0=\xD8\0\xDE"s, "a😀"}, // plain UTF-16LE
+        {"\xFF\xFE"
+         "ab\0"
+         "4\xD8\x1E\xDD"
+         "\0c"s,
+         "ab𝄞c"}, // compressed, the pair in a two-byte run
+        {"\xFF\xFE"
+         "\0"
+         "=\xD8"
+         "\0"
+         "B\0"
+         "\xDE"s,
+         "\uFFFDB\uFFFD"}, // a high surrogate, then a one-byte run: no pair; a byte left over
+        {"\xFF\xFE"
+         "\0"
+         "4\xD8"
+         "\0\0"
+         "\x1E\xDD"s,
+         "𝄞"},                         // a pair across an empty one-byte run
+        {"x\0\0\xD8y\0"s, "x\uFFFDy"}, // a lone high surrogate
+        {"\0\xDC"s, "\uFFFD"},         // a lone low surrogate
+        {"a\0b"s, "a\uFFFD"},          // a byte left over
+        {"?\0"s, "?"},                 // a question mark is one
+        {""s, ""},
+    };
+    for (const auto& [stored, utf8] : cases) {
+        SCOPED_TRACE(utf8);
+        EXPECT_EQ(RowLayout::Utf16Text(reinterpret_cast<const unsigned char*>(stored.data()), stored.size()), utf8);
     }
 }
