@@ -4,9 +4,11 @@
 #include "accessreader/RowLayout.h"
 #include "core/LittleEndian.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace RowLayout {
 
@@ -127,7 +129,9 @@ bool CrackRow(bool jet3, const unsigned char* row, std::size_t length, bool tabl
             f.size = offsets[c.varIndex + 1] - offsets[c.varIndex];
             f.present = true;
         } else {
-            f.notNull = false; // a variable column the row has no offset for
+            // The row counts the column but has no place for it: not a row older than the column.
+            why = "a variable column lies beyond its offsets";
+            return false;
         }
     }
     return true;
@@ -255,6 +259,165 @@ bool DateText(double v, std::string& text)
         std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", y, m, d, seconds / 3600,
                       seconds / 60 % 60, seconds % 60);
     text = buffer;
+    return true;
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+constexpr std::uint32_t kLeftOverByte = 0x110000; // not a code unit: a byte without its pair
+
+} // namespace
+
+std::string Utf16Text(const unsigned char* p, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + size / 2 + 8);
+    // A high surrogate waits for its low one, which may follow a switch between runs.
+    std::uint32_t pending = 0;
+    auto unit = [&](std::uint32_t u) {
+        if (pending != 0) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
+                pending = 0;
+                return;
+            }
+            AppendUtf8(out, kReplacement);
+            pending = 0;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF)
+            pending = u;
+        else if ((u >= 0xDC00 && u <= 0xDFFF) || u == kLeftOverByte)
+            AppendUtf8(out, kReplacement);
+        else
+            AppendUtf8(out, u);
+    };
+    auto twoByteRun = [&](std::size_t from, std::size_t to) {
+        for (; from + 1 < to; from += 2)
+            unit(LittleEndian::Get16(p + from));
+        if (from < to)
+            unit(kLeftOverByte);
+    };
+    if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        bool oneByte = true;
+        std::size_t runStart = 2;
+        for (std::size_t i = 2; i <= size; ++i) {
+            if (i < size && p[i] != 0)
+                continue;
+            if (oneByte)
+                for (std::size_t k = runStart; k < i; ++k)
+                    unit(p[k]);
+            else
+                twoByteRun(runStart, i);
+            oneByte = !oneByte;
+            runStart = i + 1;
+        }
+    } else {
+        twoByteRun(0, size);
+    }
+    if (pending != 0)
+        AppendUtf8(out, kReplacement);
+    return out;
+}
+
+bool CodePageText(iconv_t toUtf8, const unsigned char* p, std::size_t size, std::string& text)
+{
+    text.assign(4 * size + 16, '\0');
+    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+    std::size_t inLeft = size;
+    char* to = text.data();
+    std::size_t outLeft = text.size();
+    ::iconv(toUtf8, nullptr, nullptr, nullptr, nullptr); // a fresh start
+    while (inLeft > 0) {
+        if (::iconv(toUtf8, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1))
+            break;
+        if ((errno != EILSEQ && errno != EINVAL) || outLeft < 4)
+            return false;
+        // A byte the code page leaves undefined (or a lead byte without its trail).
+        const auto byte = static_cast<unsigned char>(*in);
+        std::string one;
+        AppendUtf8(one, byte >= 0x80 && byte <= 0x9F ? byte : kReplacement);
+        std::memcpy(to, one.data(), one.size());
+        to += one.size();
+        outLeft -= one.size();
+        ++in;
+        --inLeft;
+    }
+    text.resize(text.size() - outLeft);
+    return true;
+}
+
+bool ExtendedDateText(const unsigned char* p, std::size_t size, std::string& text)
+{
+    constexpr std::size_t kDays = 19, kSeconds = 12, kTicks = 7;
+    if (size < kDays + 1 + kSeconds + kTicks)
+        return false;
+    auto digits = [&](std::size_t at, std::size_t n, long long& v) {
+        v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (p[i] < '0' || p[i] > '9' || v > 100000000000000000LL)
+                return false;
+            v = v * 10 + (p[i] - '0');
+        }
+        return true;
+    };
+    long long days = 0, seconds = 0, ticks = 0;
+    if (!digits(0, kDays, days) || !digits(kDays + 1, kSeconds, seconds) ||
+        !digits(kDays + 1 + kSeconds, kTicks, ticks) || seconds >= 86400 || days > 3652058)
+        return false; // 3652058: 9999-12-31
+    // Civil date from days since 0001-01-01 (day 719162 before 1970-01-01).
+    const long long z = days - 719162 + 719468;
+    const long long era = z / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const long long d = doy - (153 * mp + 2) / 5 + 1;
+    const long long m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2)
+        ++y;
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%07lld", y, m, d, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60, ticks);
+    text = buffer;
+    return true;
+}
+
+bool CalculatedResult(const unsigned char* p, std::size_t size, std::size_t& start, std::size_t& length,
+                      std::string& why)
+{
+    // Access ends the value with 3 more bytes; a reader needs only what lies before them.
+    constexpr std::size_t kHeader = 16;
+    start = kHeader + 4;
+    if (size < start) {
+        why = "its calculated value is cut short";
+        return false;
+    }
+    length = LittleEndian::Get32(p + kHeader);
+    if (length > size - start) {
+        why = "its calculated value runs past its bytes";
+        return false;
+    }
     return true;
 }
 

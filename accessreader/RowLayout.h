@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,23 @@ std::string GuidText(const unsigned char* p);
 // A date: days since 1899-12-30, the fraction's magnitude the time of day (also before 1899), as
 // "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS". false outside the years 100 to 9999.
 bool DateText(double v, std::string& text);
+
+// Text of the Jet 4 and ACE formats in UTF-8: UTF-16LE, or its compressed form (FF FE, then runs of
+// one byte per character and of two, each 0 byte switching from one run to the other). A surrogate
+// pair is one character; a lone surrogate, or a byte left over, is U+FFFD, never a '?' that a real
+// question mark could not be told from.
+std::string Utf16Text(const unsigned char* p, std::size_t size);
+// Jet 3 text in the file's code page in UTF-8, through toUtf8 (from the code page to UTF-8). A byte
+// the code page leaves undefined is the C1 control of the same number (0x80 to 0x9F, as Windows
+// maps it) or else U+FFFD. false when the conversion fails otherwise.
+bool CodePageText(iconv_t toUtf8, const unsigned char* p, std::size_t size, std::string& text);
+// Date/Time Extended: ASCII digits, the days since 0001-01-01 (19), a separator, the seconds of the
+// day (12) and the 100-nanosecond ticks (7), as "YYYY-MM-DD HH:MM:SS.fffffff". false when the
+// bytes are not such digits or the date lies outside the years 1 to 9999.
+bool ExtendedDateText(const unsigned char* p, std::size_t size, std::string& text);
+// A calculated column's stored value: a 16-byte header, the result's length (4 bytes), the result
+// and 3 more bytes. Where the result lies in it; false when it does not fit.
+bool CalculatedResult(const unsigned char* p, std::size_t size, std::size_t& start, std::size_t& length,
+                      std::string& why);
 
 } // namespace RowLayout

@@ -6,6 +6,8 @@
 #include "accessreader/ValueEncoder.h"
 #include "core/LittleEndian.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -13,6 +15,32 @@ namespace {
 constexpr unsigned kDeletedRow = 0x8000;
 constexpr unsigned kMovedRow = 0x4000;
 constexpr unsigned kOffsetMask = 0x1FFF;
+
+// Types whose values have a size of their own, always stored in the fixed part (unless calculated).
+bool AlwaysFixed(int type)
+{
+    return type != MDB_BOOL && type != MDB_NUMERIC && type != MDB_COMPLEX && ColumnTypes::FixedSize(type) != 0;
+}
+
+// Types whose fixed values take the length the definition declares: fixed-length text (SQL's
+// CHAR(n)), fixed binary and the extended date's ASCII digits.
+bool DeclaredSize(int type)
+{
+    return type == MDB_TEXT || type == MDB_BINARY || type == ColumnTypes::kExtendedDateTime;
+}
+
+// What some versions of Access write for fields they keep but cannot use.
+bool UnusableFieldType(int type)
+{
+    return type == 0x46 || type == 0x47;
+}
+
+std::string TypeNumber(int type)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(type) & 0xFFu);
+    return text;
+}
 
 RowLayout::Column LayoutOf(const MdbColumn& col)
 {
@@ -22,7 +50,8 @@ RowLayout::Column LayoutOf(const MdbColumn& col)
     c.number = static_cast<unsigned>(col.col_num);
     c.varIndex = col.var_col_num;
     c.fixedOffset = static_cast<unsigned>(col.fixed_offset);
-    c.size = ColumnTypes::FixedSize(col.col_type);
+    c.size = c.fixed && DeclaredSize(col.col_type) ? static_cast<unsigned>(std::max(col.col_size, 0))
+                                                   : ColumnTypes::FixedSize(col.col_type);
     return c;
 }
 
@@ -48,22 +77,132 @@ TableReader::TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, s
         columns_.push_back(col);
         layout_.push_back(LayoutOf(*col));
     }
+    calculated_.assign(columns_.size(), false);
 }
 
-void TableReader::CheckColumns() const
+// The definition's bytes as the library read them: its first page, then the pages it goes on to,
+// each after its 8-byte header.
+bool TableReader::ReadDefinition(std::string& definition)
+{
+    std::uint32_t page = table_->entry->table_pg;
+    for (int n = 0; page != 0; ++n) {
+        if (n == 64 || !ReadPage(page, other_) || other_[0] != MDB_PAGE_TABLE)
+            return false;
+        const std::size_t from = n == 0 ? 0 : 8;
+        definition.append(reinterpret_cast<const char*>(other_.data()) + from, pageSize_ - from);
+        page = LittleEndian::Get32(other_.data() + 4);
+    }
+    return true;
+}
+
+// Checks the definition against itself before any row is read, and notes which columns are
+// calculated (Access 2010 and later: extended flags 0xC0), which the library does not say.
+void TableReader::CheckDefinition()
+{
+    const MdbFormatConstants& fmt = *mdb_->fmt;
+    std::string definition;
+    if (!ReadDefinition(definition))
+        Damaged("the definition of table " + name_ + " cannot be read");
+    // The columns the rows count, dropped ones included: before the live columns' count.
+    const std::size_t allAt = fmt.tab_num_cols_offset - 4;
+    const std::size_t blocks = fmt.tab_cols_start_offset + std::size_t(table_->num_real_idxs) * fmt.tab_ridx_entry_size;
+    if (allAt + 2 > definition.size() ||
+        blocks + std::size_t(columns_.size()) * fmt.tab_col_entry_size > definition.size())
+        Damaged("the definition of table " + name_ + " cannot be read");
+    const unsigned all = LittleEndian::Get16(definition, allAt);
+    std::vector<bool> numberSeen(256, false), varSeen(256, false);
+    for (std::size_t b = 0; b < columns_.size(); ++b) {
+        const std::size_t at = blocks + b * fmt.tab_col_entry_size;
+        const unsigned number = static_cast<unsigned char>(definition[at + fmt.col_num_offset]);
+        const bool calculated =
+            !jet3_ && (static_cast<unsigned char>(definition[at + fmt.col_flags_offset + 1]) & 0xC0) == 0xC0;
+        // The library sorts its columns by number: the block's column is the one with its number.
+        std::string name;
+        for (std::size_t i = 0; i < columns_.size(); ++i)
+            if (layout_[i].number == number) {
+                calculated_[i] = calculated;
+                name = columns_[i]->name;
+            }
+        if (number >= all || numberSeen[number])
+            Damaged("its column " + name + " has a number out of range or another column's");
+        numberSeen[number] = true;
+    }
+    std::vector<std::size_t> fixed;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const RowLayout::Column& c = layout_[i];
+        const std::string column = "its column " + std::string(columns_[i]->name);
+        if (!c.fixed && AlwaysFixed(c.type) && !calculated_[i])
+            Damaged(column + " is of a kind always stored in the fixed part, yet not there");
+        if (c.fixed && c.type != MDB_BOOL) {
+            if (c.size == 0 || calculated_[i])
+                Damaged(column + " is of a kind never stored in the fixed part");
+            fixed.push_back(i);
+        } else if (!c.fixed && (c.type != MDB_BOOL || calculated_[i])) {
+            if (c.varIndex >= varSeen.size() || varSeen[c.varIndex])
+                Damaged(column + " shares its place in the rows' variable part with another");
+            varSeen[c.varIndex] = true;
+        }
+    }
+    std::sort(fixed.begin(), fixed.end(),
+              [&](std::size_t a, std::size_t b) { return layout_[a].fixedOffset < layout_[b].fixedOffset; });
+    for (std::size_t k = 1; k < fixed.size(); ++k) {
+        const RowLayout::Column& before = layout_[fixed[k - 1]];
+        if (before.fixedOffset + before.size > layout_[fixed[k]].fixedOffset)
+            Damaged("its column " + std::string(columns_[fixed[k]]->name) + " lies on the bytes of column " +
+                    columns_[fixed[k - 1]]->name);
+    }
+}
+
+// The memo column a hidden version-history column belongs to: the one whose properties say it is
+// append-only, else the table's only memo column; else the candidates' names, or "".
+std::string TableReader::AppendOnlyMemo() const
+{
+    std::vector<std::string> memos, appendOnly;
+    for (const MdbColumn* col : columns_)
+        if (col->col_type == MDB_MEMO) {
+            memos.push_back(col->name);
+            const char* value = mdb_col_get_prop(col, "AppendOnly");
+            if (value && std::strcmp(value, "yes") == 0)
+                appendOnly.push_back(col->name);
+        }
+    if (appendOnly.size() == 1)
+        return appendOnly[0];
+    if (memos.size() == 1)
+        return memos[0];
+    std::string names;
+    for (const std::string& m : appendOnly.empty() ? memos : appendOnly)
+        names += (names.empty() ? "" : " or ") + m;
+    return names;
+}
+
+void TableReader::CheckColumns()
 {
     for (const MdbColumn* col : columns_) {
         const int type = col->col_type;
+        if (col->name[0] && UnusableFieldType(type))
+            out_.Fail(AccessStream::kUnsupportedColumn,
+                      "column " + std::string(col->name) + " of table " + name_ +
+                          " is of a kind this program does not read (type " + TypeNumber(type) + ")");
         if (!col->name[0] || !ColumnTypes::IsAccessType(type))
             Damaged("a column of table " + name_ + " is of no type Access has (" + std::to_string(type) + ")");
-        if (type == MDB_COMPLEX || type == ColumnTypes::kExtendedDateTime)
-            out_.Fail(
-                AccessStream::kUnsupportedColumn,
-                std::string("column ") + col->name + " of table " + name_ + " holds " +
-                    (type == MDB_COMPLEX ? "attachments or a list of several values" : "extended dates and times") +
-                    ", which this program does not read");
-        if (col->is_fixed && type != MDB_BOOL && ColumnTypes::FixedSize(type) == 0)
-            Damaged("its column " + std::string(col->name) + " is of a kind never stored in the fixed part");
+        if (type == MDB_COMPLEX && std::strncmp(col->name, "VersionHistory_", 15) == 0) {
+            const std::string memo = AppendOnlyMemo();
+            out_.Fail(AccessStream::kUnsupportedColumn,
+                      (memo.empty() ? "a memo column" : "column " + memo) + " of table " + name_ +
+                          " keeps the history of its changes (an append-only memo), which this program does not read");
+        }
+        if (type == MDB_COMPLEX)
+            out_.Fail(AccessStream::kUnsupportedColumn,
+                      std::string("column ") + col->name + " of table " + name_ +
+                          " holds attachments or a list of several values, which this program does not read");
+    }
+    CheckDefinition();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const int type = columns_[i]->col_type;
+        if (calculated_[i] && type != MDB_TEXT && type != MDB_MEMO && type != MDB_BOOL && !AlwaysFixed(type))
+            out_.Fail(AccessStream::kUnsupportedColumn,
+                      std::string("column ") + columns_[i]->name + " of table " + name_ +
+                          " holds calculated results of a kind this program does not read");
     }
 }
 
@@ -75,8 +214,9 @@ void TableReader::Rows()
     while (mdb_read_next_dpg(table_))
         PageRows();
     // A page or row the library could not read and skipped shows here. An improperly closed
-    // file may count no rows at all: then the rows found stand.
-    if (table_->num_rows != 0 && delivered_ != table_->num_rows)
+    // file may count no rows at all, and Access can leave a count behind the rows its pages hold:
+    // then the rows found stand. Fewer rows than counted were lost.
+    if (delivered_ < table_->num_rows)
         Damaged("table " + name_ + " has " + std::to_string(table_->num_rows) + " rows, of which " +
                 std::to_string(delivered_) + " can be read");
 }
@@ -91,10 +231,14 @@ void TableReader::PageRows()
     for (unsigned r = 0; r < rows; ++r) {
         std::size_t start = 0, end = 0;
         unsigned flags = 0;
-        if (!RowBounds(page_.data(), r, start, end, flags))
-            Damaged("a row of table " + name_ + " lies outside its page");
+        const bool inside = RowBounds(page_.data(), r, start, end, flags);
+        // A deleted row is skipped whatever its place says: Access takes the space of a deleted row
+        // back and leaves its entry, with both flags, where the row before it starts. A row moved
+        // elsewhere is read where its pointer leads.
         if (flags & kDeletedRow)
-            continue; // deleted, or moved: then read where its pointer leads
+            continue;
+        if (!inside)
+            Damaged("a row of table " + name_ + " lies outside its page");
         const unsigned char* row = page_.data() + start;
         std::size_t length = end - start;
         for (int hops = 0; flags & kMovedRow; ++hops) {
@@ -153,7 +297,41 @@ void TableReader::Row(const unsigned char* row, std::size_t length)
         Damaged("a row of table " + name_ + " cannot be read: " + why);
     out_.BeginRow();
     for (std::size_t i = 0; i < columns_.size(); ++i)
-        Value(*columns_[i], fields_[i], row);
+        if (calculated_[i])
+            CalculatedValue(*columns_[i], fields_[i], row);
+        else
+            Value(*columns_[i], fields_[i], row);
+}
+
+// A calculated column's stored result, unwrapped and read by the result's type.
+void TableReader::CalculatedValue(const MdbColumn& col, const RowLayout::Field& f, const unsigned char* row)
+{
+    if (!f.present || !f.notNull) {
+        out_.Null();
+        return;
+    }
+    std::string stored = col.col_type == MDB_MEMO ? LongValue(col, row + f.start, f.size)
+                                                  : std::string(reinterpret_cast<const char*>(row + f.start), f.size);
+    std::size_t start = 0, length = 0;
+    std::string why;
+    const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+    if (!RowLayout::CalculatedResult(p, stored.size(), start, length, why))
+        Damaged(std::string("a value of column ") + col.name + " of table " + name_ + " cannot be read: " + why);
+    p += start;
+    switch (col.col_type) {
+    case MDB_BOOL:
+        if (length < 1)
+            Damaged(std::string("a value of column ") + col.name + " of table " + name_ + " is cut short");
+        out_.Int64(p[0] ? -1 : 0);
+        return;
+    case MDB_TEXT:
+    case MDB_MEMO:
+        out_.Text(Utf8(col, p, length));
+        return;
+    default:
+        StoredValue(col, p, length);
+        return;
+    }
 }
 
 void TableReader::Value(const MdbColumn& col, const RowLayout::Field& f, const unsigned char* row)
@@ -192,6 +370,13 @@ void TableReader::Value(const MdbColumn& col, const RowLayout::Field& f, const u
     case MDB_REPID:
         StoredValue(col, p, f.size);
         return;
+    case ColumnTypes::kExtendedDateTime: {
+        std::string text;
+        if (!RowLayout::ExtendedDateText(p, f.size, text))
+            Damaged(std::string("a value of column ") + col.name + " of table " + name_ + " is not a date and time");
+        out_.Text(text);
+        return;
+    }
     case MDB_TEXT:
     default:
         out_.Text(Utf8(col, p, f.size));
@@ -213,17 +398,17 @@ void TableReader::StoredValue(const MdbColumn& col, const unsigned char* p, std:
     }
 }
 
-// Text as the file stores it (UCS-2, compressed Unicode or the file's code page) in UTF-8.
+// Text as the file stores it (UTF-16, compressed or not, or the file's code page) in UTF-8, by our
+// own conversion: the library's treats UTF-16 as UCS-2 and turns what it cannot convert into '?'.
 std::string TableReader::Utf8(const MdbColumn& col, const unsigned char* p, std::size_t size) const
 {
     if (size == 0)
         return {};
-    // Every stored byte gives three UTF-8 bytes at most; one more for the terminator.
-    std::string text(3 * size + 16, '\0');
-    const int n = mdb_unicode2ascii(mdb_, reinterpret_cast<const char*>(p), size, text.data(), text.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= text.size() - 1)
+    if (!jet3_)
+        return RowLayout::Utf16Text(p, size);
+    std::string text;
+    if (!RowLayout::CodePageText(mdb_->iconv_in, p, size, text))
         Damaged(std::string("a text of column ") + col.name + " of table " + name_ + " cannot be converted");
-    text.resize(static_cast<std::size_t>(n));
     return text;
 }
 

@@ -23,13 +23,19 @@ public:
     TableReader(MdbHandle* mdb, MdbTableDef* table, std::string name, std::uint64_t fileSize, AnswerWriter& out);
 
     // Refuses, naming it, a column whose values this reader cannot give as they are; a column of
-    // a type Access does not have, or without a name, is damage.
-    void CheckColumns() const;
+    // a type Access does not have, or without a name, is damage, as is a definition that does not
+    // agree with itself (column numbers out of range or repeated, fixed columns on each other's
+    // bytes, a type always fixed not fixed, variable places shared).
+    void CheckColumns();
     // Writes every row; the rows must be as many as the definition counts.
     void Rows();
 
 private:
     [[noreturn]] void Damaged(const std::string& what) const;
+    std::string AppendOnlyMemo() const;
+    bool ReadDefinition(std::string& definition);
+    void CheckDefinition();
+    void CalculatedValue(const MdbColumn& col, const RowLayout::Field& f, const unsigned char* row);
     bool ReadPage(std::uint32_t number, std::vector<unsigned char>& into);
     bool RowBounds(const unsigned char* page, unsigned row, std::size_t& start, std::size_t& end,
                    unsigned& flags) const;
@@ -58,4 +64,5 @@ private:
     std::vector<MdbColumn*> columns_;
     std::vector<RowLayout::Column> layout_;
     std::vector<RowLayout::Field> fields_;
+    std::vector<bool> calculated_; // by column: a calculated column (its values wrapped)
 };

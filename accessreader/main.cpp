@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -42,6 +43,21 @@ extern "C" const char* __ubsan_default_options()
 #endif
 
 namespace {
+
+// Running out of memory ends the helper with its own status. GLib's allocation failure is a fatal
+// error whose abort would first block signals (rt_sigprocmask), which the seal does not allow: the
+// helper would end with SIGSYS and the program would call the file damaged.
+[[noreturn]] void OutOfMemory()
+{
+    std::_Exit(AccessStream::kOutOfMemoryExit);
+}
+
+void OnFatalLibraryError(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    if (message && std::strstr(message, "failed to allocate"))
+        OutOfMemory();
+    std::abort();
+}
 
 // The file's tables as the catalog lists them: no system tables, none without a name.
 std::vector<MdbCatalogEntry*> UserTables(MdbHandle* mdb)
@@ -120,6 +136,9 @@ void Table(MdbHandle* mdb, const char* name, std::uint64_t fileSize, AnswerWrite
 int main(int argc, char** argv)
 {
     ReaderSandbox::FixLibraryOptions();
+    std::set_new_handler(OutOfMemory);
+    g_log_set_handler("GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL), OnFatalLibraryError,
+                      nullptr);
     AnswerWriter out(STDOUT_FILENO); // a private descriptor once sealed
     if (argc != 4 || std::strcmp(argv[1], "table") != 0 || !argv[3][0])
         out.Fail(AccessStream::kUsage, "usage: gridloader-access-reader table FILE NAME");

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iconv.h>
@@ -80,7 +81,16 @@ constexpr std::uint32_t kCatalogPage = 2;
 constexpr std::uint32_t kMapsPage = 1;
 constexpr std::uint32_t kDeletedRow = 0x8000;
 constexpr std::uint32_t kOverflowRow = 0x4000;
+constexpr std::uint32_t kReclaimedRow = 0xC000;
 constexpr std::uint32_t kRowOffsetMask = 0x1FFF;
+// A calculated value is wrapped: 16 bytes, the result's length (4 bytes), the result, 3 bytes.
+// Access declares a calculated column of a fixed-size type 39 bytes long.
+constexpr std::size_t kCalculatedHeader = 16;
+constexpr std::uint16_t kCalculatedExtra = 23;
+constexpr std::uint16_t kCalculatedFixedLength = 39;
+// Date/Time Extended: 42 bytes of ASCII, the days since 0001-01-01 (19 digits), ':', the seconds
+// of the day (12 digits) and the 100-nanosecond ticks (7 digits); the rest is NUL.
+constexpr std::uint16_t kExtendedDateSize = 42;
 
 std::uint32_t RowPointer(std::uint32_t page, std::size_t row)
 {
@@ -216,7 +226,24 @@ const char* CodePageName(int codePage)
     }
 }
 
-// UTF-8 text in a single-byte code page; refuses a character the code page lacks.
+// Whether the code page leaves byte b undefined.
+bool UndefinedByte(int codePage, unsigned char b)
+{
+    iconv_t cd = iconv_open("UTF-8", CodePageName(codePage));
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    char in[1] = {static_cast<char>(b)};
+    char out[8];
+    char* from = in;
+    char* to = out;
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    const std::size_t r = iconv(cd, &from, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    return r == static_cast<std::size_t>(-1);
+}
+
+// UTF-8 text in a single-byte code page; refuses a character the code page lacks. A C1 control
+// (U+0080 to U+009F) whose byte the code page leaves undefined is that byte, as Windows maps it.
 std::string CodePageText(const std::string& utf8, int codePage, const std::string& what)
 {
     Utf16(utf8, what); // refuses malformed UTF-8
@@ -228,14 +255,28 @@ std::string CodePageText(const std::string& utf8, int codePage, const std::strin
     std::size_t inLeft = utf8.size();
     char* to = out.data();
     std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
-    const int error = errno;
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1) || r != 0) // r > 0: characters replaced, not converted
+    for (;;) {
+        const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+        const int error = errno;
+        if (r == 0)
+            break;
+        const auto lead = static_cast<unsigned char>(in[0]);
+        const auto next = inLeft >= 2 ? static_cast<unsigned char>(in[1]) : 0;
+        if (r == static_cast<std::size_t>(-1) && error == EILSEQ && lead == 0xC2 && next >= 0x80 && next <= 0x9F &&
+            UndefinedByte(codePage, next) && outLeft > 0) {
+            *to++ = static_cast<char>(next);
+            --outLeft;
+            in += 2;
+            inLeft -= 2;
+            continue;
+        }
+        iconv_close(cd);
         throw AccessWriterError(what + ": " +
-                                (error == EILSEQ || r != static_cast<std::size_t>(-1)
+                                (error == EILSEQ || r != static_cast<std::size_t>(-1) // r > 0: replaced, not converted
                                      ? "a character code page " + std::to_string(codePage) + " lacks"
                                      : std::string("cannot convert to the code page")));
+    }
+    iconv_close(cd);
     out.resize(out.size() - outLeft);
     return out;
 }
@@ -390,6 +431,8 @@ const char* TypeName(AccessType t)
         return "Large Number";
     case AccessType::Binary:
         return "Binary";
+    case AccessType::DateTimeExtended:
+        return "Date/Time Extended";
     case AccessType::Raw:
         return "raw";
     }
@@ -459,6 +502,13 @@ TablePlan Plan(const Format& f, const AccessTable& t)
             cp.typeCode = c.type == AccessType::Text ? 0x0A : 0x09;
             cp.length =
                 static_cast<std::uint16_t>(c.type == AccessType::Text && !f.jet3 ? 2 * c.textLength : c.textLength);
+            if (c.fixedText && c.type == AccessType::Text)
+                fixed(0x0A, cp.length);
+            break;
+        case AccessType::DateTimeExtended:
+            if (f.version != AccessVersion::Access2016)
+                throw AccessWriterError(what + ": Date/Time Extended columns need an Access 2016 file");
+            fixed(0x14, kExtendedDateSize);
             break;
         case AccessType::Ole:
             cp.typeCode = 0x0B;
@@ -476,6 +526,24 @@ TablePlan Plan(const Format& f, const AccessTable& t)
                 cp.length = static_cast<std::uint16_t>(c.textLength);
             }
             break;
+        }
+        if (c.fixedText && c.type != AccessType::Text)
+            throw AccessWriterError(what + ": only Text columns are fixed-length text");
+        if (c.calculated) {
+            static const AccessType results[] = {AccessType::Text,    AccessType::Memo,     AccessType::Byte,
+                                                 AccessType::Integer, AccessType::Long,     AccessType::Single,
+                                                 AccessType::Double,  AccessType::Currency, AccessType::DateTime,
+                                                 AccessType::Boolean, AccessType::Guid};
+            if (f.version == AccessVersion::Access97 || f.version == AccessVersion::Access2000 ||
+                f.version == AccessVersion::Access2007)
+                throw AccessWriterError(what + ": calculated columns need an Access 2010 file or later");
+            if (c.fixedText || std::find(std::begin(results), std::end(results), c.type) == std::end(results))
+                throw AccessWriterError(what + ": no calculated column of this type");
+            // Stored in the variable part, its declared length taking the wrapper's bytes too.
+            cp.fixed = false;
+            cp.length = static_cast<std::uint16_t>(c.type == AccessType::Text       ? cp.length + kCalculatedExtra
+                                                       : c.type == AccessType::Memo ? 0
+                                                                                    : kCalculatedFixedLength);
         }
         if (cp.fixed) {
             cp.fixedOffset = p.fixedSize;
@@ -646,6 +714,66 @@ std::string FloatBytes(bool single, double d, const std::string& what)
     return bytes;
 }
 
+// A calculated column's stored result: 16 bytes, the result's length, the result, 3 bytes.
+std::string Wrapped(const std::string& result)
+{
+    std::string out(kCalculatedHeader, '\0');
+    LittleEndian::Append32(out, static_cast<std::uint32_t>(result.size()));
+    out += result;
+    out.append(kCalculatedExtra - kCalculatedHeader - 4, '\0');
+    return out;
+}
+
+// A Date/Time Extended's 42 bytes of ASCII digits.
+std::string ExtendedDateBytes(const AccessExtendedDate& x, const std::string& what)
+{
+    const AccessDate& d = x.date;
+    AccessDate check = d; // JetDate checks the rest, in a year as leap as this one; the years here run from 1
+    check.year = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0 ? 2000 : 2001;
+    JetDate(check, what);
+    if (d.year < 1 || d.year > 9999 || x.ticks > 9999999)
+        throw AccessWriterError(what + " is not a Date/Time Extended between the years 1 and 9999");
+    const std::int64_t days = DaysFromCivil(d.year, d.month, d.day) - DaysFromCivil(1, 1, 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "%019lld:%012d%07u", static_cast<long long>(days),
+                  d.hour * 3600 + d.minute * 60 + d.second, static_cast<unsigned>(x.ticks));
+    std::string out(text);
+    out.resize(kExtendedDateSize, '\0');
+    return out;
+}
+
+// A Text or Memo value as stored: Jet 3 in the code page, later formats UTF-16 (compressed where
+// allowed and shorter). Fixed-length text is padded with spaces to `pad` characters and never
+// compressed.
+StoredText TextValue(const Format& f, int codePage, const AccessValue& v, bool mayCompress, std::size_t pad,
+                     const std::string& what)
+{
+    if (f.jet3) {
+        if (!std::holds_alternative<std::string>(v))
+            throw AccessWriterError(what + ": not a value for a text column of an Access 97 file (UTF-8 text)");
+        StoredText t = EncodeText(f, codePage, std::get<std::string>(v), false, what);
+        if (t.characters < pad) {
+            t.bytes.append(pad - t.characters, ' ');
+            t.characters = pad;
+        }
+        return t;
+    }
+    std::u16string s;
+    if (std::holds_alternative<std::u16string>(v))
+        s = std::get<std::u16string>(v);
+    else if (std::holds_alternative<std::string>(v))
+        s = Utf16(std::get<std::string>(v), what);
+    else
+        throw AccessWriterError(what + ": not a value for a text column");
+    const std::size_t characters = s.size();
+    if (pad > 0) {
+        if (s.size() < pad)
+            s.append(pad - s.size(), u' ');
+        return {Ucs2(s), std::max(characters, pad)};
+    }
+    return {JetText(s, mayCompress && s.size() <= kCompressibleMemo), characters};
+}
+
 EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
 {
     auto wrong = [&]() {
@@ -659,14 +787,21 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         return std::get<T>(v);
     };
     if (std::holds_alternative<std::monostate>(v)) {
-        if (c.column.type == AccessType::Boolean)
+        if (c.column.type == AccessType::Boolean && !c.column.calculated)
             throw AccessWriterError(what + ": a Yes/No column cannot hold NULL");
         return {"", false};
     }
     EncodedValue e;
     std::string& bytes = e.bytes;
+    const bool text = c.column.type == AccessType::Text || c.column.type == AccessType::Memo;
+    if (text && !std::holds_alternative<std::string>(v) &&
+        !(std::holds_alternative<std::u16string>(v) && !cx.format.jet3)) // Access 97: UTF-8 text alone
+        throw wrong();
     switch (c.column.type) {
     case AccessType::Boolean:
+        // A calculated Yes/No is a wrapped byte (0xFF: Yes), its null-mask bit its presence.
+        if (c.column.calculated)
+            return {Wrapped(std::string(1, need(static_cast<bool*>(nullptr)) ? '\xFF' : '\0')), true};
         e.present = need(static_cast<bool*>(nullptr));
         break;
     case AccessType::Byte:
@@ -693,17 +828,20 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
                        what);
         break;
     case AccessType::Text: {
-        const StoredText s =
-            EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what);
+        const StoredText s = TextValue(cx.format, cx.options.codePage, v, true,
+                                       c.column.fixedText ? static_cast<std::size_t>(c.column.textLength) : 0, what);
         if (s.characters > static_cast<std::size_t>(c.column.textLength))
             throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
                                     " characters");
         bytes = s.bytes;
         break;
     }
-    case AccessType::Memo:
-        bytes = LongValue(
-            EncodeText(cx.format, cx.options.codePage, need(static_cast<std::string*>(nullptr)), true, what).bytes, cx);
+    case AccessType::Memo: {
+        const std::string text = TextValue(cx.format, cx.options.codePage, v, true, 0, what).bytes;
+        return {LongValue(c.column.calculated ? Wrapped(text) : text, cx), true};
+    }
+    case AccessType::DateTimeExtended:
+        bytes = ExtendedDateBytes(need(static_cast<AccessExtendedDate*>(nullptr)), what);
         break;
     case AccessType::Ole:
         bytes = LongValue(need(static_cast<AccessBytes*>(nullptr)).bytes, cx);
@@ -727,6 +865,8 @@ EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::s
         bytes = GuidBytes(need(static_cast<AccessGuid*>(nullptr)).text, what);
         break;
     }
+    if (c.column.calculated)
+        bytes = Wrapped(bytes);
     return e;
 }
 
@@ -877,8 +1017,8 @@ std::string Definition(const Format& f, int codePage, const AccessTable& t, cons
             b[f.colPrecision + 1] = static_cast<char>(c.column.scale);
         }
         b[f.colFlags] = static_cast<char>(c.fixed ? 0x03 : 0x02); // fixed length, updatable
-        if (!f.jet3)
-            b[f.colFlags + 1] = static_cast<char>(text ? 0x01 : 0x00); // compressed unicode
+        if (!f.jet3)                                              // compressed unicode; calculated
+            b[f.colFlags + 1] = static_cast<char>((text ? 0x01 : 0x00) | (c.column.calculated ? 0xC0 : 0x00));
         LittleEndian::Put16(b, f.colFixed, c.fixedOffset);
         LittleEndian::Put16(b, f.colLength, c.length);
         page += b;
@@ -933,6 +1073,8 @@ void WriteRows(const AccessTable& t, const TablePlan& p, std::uint32_t definitio
             place({std::string(4, '\0'), kOverflowRow}, out.dataPages);
             moved.push_back({0, pending.size() - 1, std::move(row)});
             moved.back().page = static_cast<std::uint32_t>(out.dataPages.size()); // index of the page being filled
+        } else if (how == AccessRowLayout::Reclaimed) {
+            place({std::string(), kReclaimedRow}, out.dataPages);
         } else {
             place({std::move(row), how == AccessRowLayout::Deleted ? kDeletedRow : 0}, out.dataPages);
         }
@@ -1053,6 +1195,7 @@ std::string DefinitionPage(const Format& f, const AccessFileOptions& options)
             page[0x42 + i] = static_cast<char>(byte ^ static_cast<unsigned char>(mask[i % 4]));
         }
     }
+    LittleEndian::Put32(page, 0x3E, options.databaseKey);
     Rc4(page, 0x18, f.scrambled, {0xC7, 0xDA, 0x39, 0x6B});
     return page;
 }
@@ -1122,7 +1265,10 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
         Context cx{f, options, image, &w.where};
         WriteRows(t, w.plan, w.where.definitionPage, cx, w.where);
         for (std::size_t r = 0; r < t.rows.size(); ++r)
-            w.liveRows += !(r < t.rowLayouts.size() && t.rowLayouts[r] == AccessRowLayout::Deleted);
+            w.liveRows +=
+                !(r < t.rowLayouts.size() &&
+                  (t.rowLayouts[r] == AccessRowLayout::Deleted || t.rowLayouts[r] == AccessRowLayout::Reclaimed));
+        w.liveRows = t.countedRows.value_or(w.liveRows);
         written.push_back(std::move(w));
     }
 
@@ -1140,7 +1286,8 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
         catalog.rowLayouts.push_back(w.table->catalogLayout);
     }
     const auto dropped = static_cast<std::size_t>(
-        std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(), AccessRowLayout::Deleted));
+        std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(), AccessRowLayout::Deleted) +
+        std::count(catalog.rowLayouts.begin(), catalog.rowLayouts.end(), AccessRowLayout::Reclaimed));
     Written cat{&catalog, Plan(f, catalog), {}, catalog.rows.size() - dropped};
     cat.where.definitionPage = kCatalogPage;
     Context catalogContext{f, options, image, &cat.where};

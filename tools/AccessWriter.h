@@ -6,12 +6,14 @@
 //
 // Besides the plain layout, a table can ask for the layouts that Access leaves in files it has
 // edited, for the tests of readers: rows moved to another page (overflow rows), deleted rows,
-// rows written before columns were added (fewer columns than the definition) and the values of a
-// dropped column still in the rows (more columns than the definition).
+// rows written before columns were added (fewer columns than the definition), the values of a
+// dropped column still in the rows (more columns than the definition), deleted rows whose space was
+// taken back, fixed-length text, calculated columns and a definition whose row count is stale.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -43,6 +45,9 @@ enum class AccessType {
     Guid,     // Replication ID: 16 bytes
     BigInt,   // Large Number: 64-bit signed (Access 2016 files only)
     Binary,   // up to 255 bytes
+    // Date/Time Extended (Access 2016 files here): the date and time to 100 ns, stored as
+    // fixed-width ASCII digits.
+    DateTimeExtended,
     // Any other type code (AccessColumn::rawType), its values given as bytes and stored as they
     // are, for the tests of readers meeting types they do not decode: attachments and multi-value
     // fields are columns of type 0x12 holding a 4-byte id; newer ACE files add 0x14 (Date/Time
@@ -59,6 +64,13 @@ struct AccessDate {
 // forwards: -1.25 is 1899-12-29 06:00, -1.99999999 is a moment before 1899-12-30 00:00).
 struct AccessDays {
     double days = 0;
+};
+
+// A Date/Time Extended cell: a date and time (years 1 to 9999) and the 100-nanosecond ticks
+// within its second (0 to 9999999).
+struct AccessExtendedDate {
+    AccessDate date;
+    std::uint32_t ticks = 0;
 };
 
 struct AccessCurrency {
@@ -82,9 +94,12 @@ struct AccessGuid {
 
 // A cell: NULL (monostate), a whole number (Byte, Integer, Long, BigInt), a double (Single,
 // Double), a Yes/No, UTF-8 text (Text, Memo), a date or day number, an amount of money, bytes
-// (Ole, Binary, Raw), a decimal or a GUID.
-using AccessValue = std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate, AccessCurrency,
-                                 AccessBytes, AccessDays, AccessDecimal, AccessGuid>;
+// (Ole, Binary, Raw), a decimal, a GUID, or a Date/Time Extended. Text of the Jet 4 and ACE
+// formats may also be given as UTF-16 code units (std::u16string), stored as they are: a lone
+// surrogate included, which UTF-8 cannot carry.
+using AccessValue =
+    std::variant<std::monostate, std::int64_t, double, bool, std::string, AccessDate, AccessCurrency, AccessBytes,
+                 AccessDays, AccessDecimal, AccessGuid, std::u16string, AccessExtendedDate>;
 
 struct AccessColumn {
     std::string name;
@@ -99,6 +114,14 @@ struct AccessColumn {
     // or variable (up to textLength bytes).
     int rawType = 0x12;
     bool rawFixed = true;
+    // Text: stored in the row's fixed part with the fixed flag (0x01), always textLength
+    // characters, padded with spaces and never compressed, as SQL's CHAR(n) makes it.
+    bool fixedText = false;
+    // A calculated column (Access 2010 and later; extended flag 0xC0): its type is the result's
+    // type (Text, Memo, Byte, Integer, Long, Single, Double, Currency, Date/Time, Yes/No or
+    // Replication ID), its values are the stored results, each wrapped as Access wraps them (16
+    // bytes, the result's length in 4 bytes, the result, 3 bytes) in the row's variable part.
+    bool calculated = false;
 };
 
 // How a row is stored.
@@ -111,6 +134,10 @@ enum class AccessRowLayout {
     // Written, then deleted: its bytes stay on the page, its row-offset entry is flagged 0x8000.
     // Readers skip it; it does not count in the definition's row count.
     Deleted,
+    // Deleted and its space taken back, as Access does: the row-offset entry keeps both flag bits
+    // (0xC000) and the start of the row before it (the page's end for a page's first row), a row
+    // of no bytes. Its values are checked, not stored.
+    Reclaimed,
 };
 
 struct AccessTable {
@@ -125,6 +152,9 @@ struct AccessTable {
     // How the table's own row in the catalog is stored: Deleted makes a table Access has
     // dropped (its pages stay, readers do not list it); Overflow moves the row to a page of its own.
     AccessRowLayout catalogLayout = AccessRowLayout::Normal;
+    // The row count the definition keeps, when it is not the number of live rows: Access can
+    // leave a count behind the rows its pages hold.
+    std::optional<std::size_t> countedRows{};
 };
 
 class AccessWriterError : public std::runtime_error {
@@ -178,10 +208,14 @@ struct AccessFileOptions {
     std::string password; // UTF-8; empty: none
     AccessVersion version = AccessVersion::Access2000;
     // Access 97: the code page of all text (names included): 1252 (Western), 1250, 1251
-    // (Cyrillic), 1253 to 1258, 874, 437, 850, 852 or 866. Later formats store UCS-2; the number
-    // is only recorded.
+    // (Cyrillic), 1253 to 1258, 874, 437, 850, 852 or 866. A byte the code page leaves undefined
+    // is written for the C1 control of the same number (U+0081 is 0x81 in 1252), as Windows maps
+    // it. Later formats store UTF-16; the number is only recorded.
     int codePage = 1252;
     AccessLongValueOptions longValues{};
+    // The database key (0x3E of the scrambled block): other than 0 when the file's pages are
+    // encrypted. Only the header says so here; the pages stay plain.
+    std::uint32_t databaseKey = 0;
 };
 
 // The whole file as bytes. Throws AccessWriterError for a value that does not fit its column (a

@@ -149,6 +149,16 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
     case ChildOutcome::Ending::Exited:
         if (outcome.exitCode == 0)
             return std::move(outcome.output);
+        if (outcome.exitCode == AccessStream::kOutOfMemoryExit) {
+            if (limits.addressSpaceBytes)
+                ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
+                                                            "The Access database file %1 could not be read: the "
+                                                            "Access reader ran out of memory (it may use %2)"),
+                                                  {file, Megabytes(limits.addressSpaceBytes)}));
+            ThrowLayerError(Translation::Fill(
+                TRANSLATE("AccessReader", "The Access database file %1 could not be read: the Access reader ran out of memory"),
+                {file}));
+        }
         ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",
                                                     "The Access database file %1 could not be read: "
                                                     "the Access reader failed on it (%2)"),

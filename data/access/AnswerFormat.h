@@ -30,6 +30,9 @@ enum Reason : std::uint8_t {
     kUsage = 5,
     kUnsupportedColumn = 6, // a column whose values the reader cannot give as they are
 };
+// The helper's exit status when it ran out of memory (in the library or in its own code): it then
+// ends at once, without an answer, before an abort that its seal would turn into another signal.
+inline constexpr int kOutOfMemoryExit = 5;
 // After a row: another row follows, the rows are all, or the reading failed after them.
 enum RowMarker : std::uint8_t { kEndOfRows = 0, kRow = 1, kRowsFailed = 2 };
 enum Tag : std::uint8_t { kNull = 0, kInt64 = 1, kDouble = 2, kText = 3, kBlob = 4 };

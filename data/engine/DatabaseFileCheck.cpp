@@ -81,8 +81,9 @@ bool HoldsPassword(const unsigned char* page, unsigned version)
 }
 
 // Why an Access file cannot be read, or "" when it can: its format version, whether its pages are
-// encrypted (a database key other than 0), and whether it is protected by a database password
-// (the library would read it regardless; the password is there to keep it closed).
+// encrypted (a database key other than 0: in Access 2007 and later files, what a database password
+// does), and whether it is protected by a database password (Jet 3 and 4: the library would read
+// it regardless; the password is there to keep it closed).
 std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
 {
     if (n < 0x42)
@@ -104,6 +105,12 @@ std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
         return Translation::Fill(TRANSLATE("Database",
                                            "is an encrypted Microsoft Access database (%1), which this "
                                            "program cannot read; decrypt it in Access first"),
+                                 {names[version]});
+    // From Access 2007 on, a database password encrypts the file: its key is what tells it.
+    if (keyed)
+        return Translation::Fill(TRANSLATE("Database",
+                                           "is encrypted with a password (%1), and this program cannot open it; "
+                                           "remove the database password in Access first"),
                                  {names[version]});
     if (version <= 1 && n >= 0x42 + 40 && HoldsPassword(page, version))
         return Translation::Fill(TRANSLATE("Database",

@@ -307,6 +307,7 @@ TEST(RowLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithinSec
         std::function<void(std::string&)> damage;
         Expect expect;
     };
+    auto block = [&](std::size_t column) { return AccessFileOffset(layout, def, 63 + 25 * column); };
     auto flip = [](std::vector<std::size_t> at) {
         return [at](std::string& b) {
             for (std::size_t i : at)
@@ -325,7 +326,24 @@ TEST(RowLayout, DamagedCopiesEndAsTheUndamagedRowsOrAsTheDamagedMessageWithinSec
                AccessFileOffset(layout, 2, layout.dataRowCount + 3)}),
          Either},
         {"catalog's row count flipped", flip({AccessFileOffset(layout, 2, layout.dataRowCount)}), Either},
-        {"definition's row count flipped", flip({AccessFileOffset(layout, def, layout.definitionRowCount)}), Damaged},
+        // More rows than the definition counts: a count Access left behind, not a loss.
+        {"definition's row count raised by one",
+         [&](std::string& b) {
+             const std::size_t at = AccessFileOffset(layout, def, layout.definitionRowCount);
+             Put32(b, at, Get32(b, at) + 1);
+         },
+         Damaged},
+        {"definition's row count lowered",
+         [&](std::string& b) { Put32(b, AccessFileOffset(layout, def, layout.definitionRowCount), 3); }, Either},
+        // A definition that does not agree with itself (column blocks from 63, 25 bytes each: the
+        // number at 5, the variable place at 7, the flags at 15, the fixed offset at 21).
+        {"a column number beyond the definition's count", [&](std::string& b) { b[block(5) + 5] = 9; }, Damaged},
+        {"two columns with one number", [&](std::string& b) { b[block(1) + 5] = 0; }, Damaged},
+        {"a Currency column without the fixed flag", [&](std::string& b) { b[block(1) + 15] = 0x02; }, Damaged},
+        {"a fixed column on another's bytes", [&](std::string& b) { Put16(b, block(1) + 21, 2); }, Damaged},
+        {"two variable columns with one place", [&](std::string& b) { Put16(b, block(3) + 7, 0); }, Damaged},
+        {"a variable column beyond the row's places", [&](std::string& b) { Put16(b, block(5) + 7, 7); }, Damaged},
+        {"a memo column with the fixed flag", [&](std::string& b) { b[block(3) + 15] = 0x03; }, Damaged},
         {"definition's column count flipped", flip({def * kPage + 45}), Either},
         {"definition's variable column count flipped", flip({def * kPage + 43}), Either},
         {"a data page's type flipped", flip({pages[1] * kPage}), Damaged},
@@ -773,4 +791,256 @@ TEST(RowLayout, AValueOverTheLargestValueIsItsMessageWhenTheTableIsCopied)
         << m;
     // Without the cap it comes whole.
     EXPECT_TRUE(AccessCopy::For(file.string())->Import("t", 0));
+}
+
+// What files Access edits hold, in the formats that have each: rows deleted with their space taken
+// back (both flags, no bytes) first, between live rows and last; fixed-length text (padded with
+// spaces, as Access shows it); a row count behind the rows the pages hold; calculated columns of
+// each result type; text beyond the Basic Multilingual Plane, compressed and not, and a lone
+// surrogate; Access 97 bytes that code page 1252 leaves undefined; Date/Time Extended. Each reads
+// as Access shows it, and as mdb-export reads it where mdb-export is right (it reads UTF-16 as
+// UCS-2, undefined code-page bytes as '?', calculated values as their wrapper and knows no extended
+// dates).
+TEST(RowLayout, FilesAsAccessLeavesThemReadAsAccessShowsThem)
+{
+    HelperScope helper;
+    using std::string_literals::operator""s;
+    struct Case {
+        std::string name;
+        AccessVersion version;
+        AccessTable table;
+        std::vector<std::vector<std::string>> want; // each row's cells as Ours() shows them
+        bool mdbExportRight;
+    };
+    std::vector<Case> cases;
+    const std::pair<AccessVersion, const char*> versions[] = {{AccessVersion::Access97, "97"},
+                                                              {AccessVersion::Access2000, "2000"},
+                                                              {AccessVersion::Access2010, "2010"},
+                                                              {AccessVersion::Access2016, "2016"}};
+    for (const auto& [version, label] : versions) {
+        AccessTable deleted{"t", {{"Id", AccessType::Long}, {"Name", AccessType::Text, 20}}, {}};
+        for (int i = 1; i <= 6; ++i)
+            deleted.rows.push_back({std::int64_t(i), "row " + std::to_string(i)});
+        deleted.rowLayouts = {AccessRowLayout::Reclaimed, AccessRowLayout::Normal, AccessRowLayout::Reclaimed,
+                              AccessRowLayout::Reclaimed, AccessRowLayout::Normal, AccessRowLayout::Reclaimed};
+        cases.push_back({"deleted rows taken back, Access "s + label,
+                         version,
+                         deleted,
+                         {{"I:2", "T:row 2"}, {"I:5", "T:row 5"}},
+                         true});
+
+        AccessTable fixed{"t",
+                          {{"Id", AccessType::Long},
+                           {"Code", AccessType::Text, 5, 18, 0, false, 0x12, true, true},
+                           {"Name", AccessType::Text, 20}},
+                          {{std::int64_t(1), "ab"s, "x"s},
+                           {std::int64_t(2), AccessValue{}, "y"s},
+                           {std::int64_t(3), "äbcdé"s, AccessValue{}}}};
+        cases.push_back({"fixed-length text, Access "s + label,
+                         version,
+                         fixed,
+                         {{"I:1", "T:ab   ", "T:x"}, {"I:2", "NULL", "T:y"}, {"I:3", "T:äbcdé", "NULL"}},
+                         true});
+    }
+
+    AccessTable stale{"t", {{"Id", AccessType::Long}, {"Name", AccessType::Text, 20}}, {}};
+    for (int i = 1; i <= 4; ++i)
+        stale.rows.push_back({std::int64_t(i), "r" + std::to_string(i)});
+    stale.countedRows = 3;
+    cases.push_back({"a row count behind the rows",
+                     AccessVersion::Access2010,
+                     stale,
+                     {{"I:1", "T:r1"}, {"I:2", "T:r2"}, {"I:3", "T:r3"}, {"I:4", "T:r4"}},
+                     true});
+
+    auto calc = [](const char* name, AccessType type, int length = 255) {
+        AccessColumn c{name, type, length};
+        c.calculated = true;
+        return c;
+    };
+    const AccessTable calculated{
+        "t",
+        {{"Id", AccessType::Long},
+         calc("Full", AccessType::Text, 60),
+         calc("Story", AccessType::Memo),
+         calc("B", AccessType::Byte),
+         calc("I", AccessType::Integer),
+         calc("L", AccessType::Long),
+         calc("F", AccessType::Single),
+         calc("D", AccessType::Double),
+         calc("C", AccessType::Currency),
+         calc("T", AccessType::DateTime),
+         calc("Y", AccessType::Boolean),
+         calc("G", AccessType::Guid)},
+        {{std::int64_t(1), "Wayne, Bruce"s, std::string(700, 'm') + "😀", std::int64_t(200), std::int64_t(-12),
+          std::int64_t(12), 0.5, 1.0 / 3, AccessCurrency{123456}, AccessDate{2024, 2, 29, 13, 45, 7}, true,
+          AccessGuid{"{6F9619FF-8B86-D011-B42D-00C04FC964FF}"}},
+         {std::int64_t(2), "龍"s, ""s, std::int64_t(0), std::int64_t(0), std::int64_t(0), 0.0, 0.0, AccessCurrency{0},
+          AccessDate{1899, 12, 30}, false, AccessGuid{"{00000000-0000-0000-0000-000000000000}"}},
+         {std::int64_t(3), AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{},
+          AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}, AccessValue{}}}};
+    for (AccessVersion version : {AccessVersion::Access2010, AccessVersion::Access2016})
+        cases.push_back({"calculated columns",
+                         version,
+                         calculated,
+                         {{"I:1", "T:Wayne, Bruce", "T:" + std::string(700, 'm') + "😀", "I:200", "I:-12", "I:12",
+                           "R:0.5", "R:0.33333333333333331", "T:12.3456", "T:2024-02-29 13:45:07", "I:-1",
+                           "T:{6F9619FF-8B86-D011-B42D-00C04FC964FF}"},
+                          {"I:2", "T:龍", "T:", "I:0", "I:0", "I:0", "R:0", "R:0", "T:0", "T:1899-12-30", "I:0",
+                           "T:{00000000-0000-0000-0000-000000000000}"},
+                          std::vector<std::string>(12, "NULL")},
+                         false});
+    cases.back().want[2][0] = "I:3";
+    cases[cases.size() - 2].want[2][0] = "I:3";
+
+    // "a😀a" is stored plainly (shorter so), as is every text with 😀 (its low surrogate DE00 ends in
+    // a 0 byte, which compressed text takes for a switch); row 2's text is compressed, its emoji in
+    // two-byte runs.
+    const AccessTable astral{"t",
+                             {{"Id", AccessType::Long}, {"S", AccessType::Text, 100}, {"M", AccessType::Memo}},
+                             {{std::int64_t(1), "a😀a"s, "Ein Brief 😀 mit 𝄞 Noten und 龍"s},
+                              {std::int64_t(2), "plain ascii then 🙂 and 𝄞 more ascii"s, "?"s},
+                              {std::int64_t(3), u"x\xD800y"s, u"lone low \xDC00 at the end \xD83D"s}}};
+    for (AccessVersion version : {AccessVersion::Access2000, AccessVersion::Access2016})
+        cases.push_back({"text beyond the Basic Multilingual Plane",
+                         version,
+                         astral,
+                         {{"I:1", "T:a😀a", "T:Ein Brief 😀 mit 𝄞 Noten und 龍"},
+                          {"I:2", "T:plain ascii then 🙂 and 𝄞 more ascii", "T:?"},
+                          {"I:3", "T:x\uFFFDy", "T:lone low \uFFFD at the end \uFFFD"}},
+                         false});
+
+    cases.push_back({"Access 97 bytes code page 1252 leaves undefined",
+                     AccessVersion::Access97,
+                     AccessTable{"t",
+                                 {{"Id", AccessType::Long}, {"S", AccessType::Text, 50}, {"M", AccessType::Memo}},
+                                 {{std::int64_t(1), "a\u0081b\u008Dc\u008F\u0090\u009D?"s, "€\u0081"s}}},
+                     {{"I:1", "T:a\u0081b\u008Dc\u008F\u0090\u009D?", "T:€\u0081"}},
+                     false});
+
+    cases.push_back({"Date/Time Extended",
+                     AccessVersion::Access2016,
+                     AccessTable{"t",
+                                 {{"Id", AccessType::Long}, {"When", AccessType::DateTimeExtended}},
+                                 {{std::int64_t(1), AccessExtendedDate{{2024, 2, 29, 13, 45, 7}, 1234567}},
+                                  {std::int64_t(2), AccessExtendedDate{{1, 1, 1, 0, 0, 0}, 0}},
+                                  {std::int64_t(3), AccessExtendedDate{{9999, 12, 31, 23, 59, 59}, 9999999}},
+                                  {std::int64_t(4), AccessValue{}}}},
+                     {{"I:1", "T:2024-02-29 13:45:07.1234567"},
+                      {"I:2", "T:0001-01-01 00:00:00.0000000"},
+                      {"I:3", "T:9999-12-31 23:59:59.9999999"},
+                      {"I:4", "NULL"}},
+                     false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ", version " + std::to_string(static_cast<int>(c.version)));
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        AccessFileOptions options;
+        options.version = c.version;
+        WriteAccessFile(file.string(), {c.table}, options);
+        AccessTableRows got;
+        ASSERT_NO_THROW(got = AccessReader(file.string()).ReadTable("t"));
+        const std::size_t n = got.columns.size();
+        ASSERT_EQ(n, c.table.columns.size());
+        std::vector<std::vector<std::string>> ours(got.RowCount());
+        for (std::size_t r = 0; r < got.RowCount(); ++r)
+            for (std::size_t k = 0; k < n; ++k)
+                ours[r].push_back(Ours(got.cells[r * n + k]));
+        EXPECT_EQ(ours, c.want);
+        if (!c.mdbExportRight)
+            continue;
+        MdbRows mine;
+        for (std::size_t r = 0; r < got.RowCount(); ++r) {
+            mine.emplace_back();
+            for (std::size_t k = 0; k < n; ++k)
+                mine.back().push_back(AsMdbExport(got.cells[r * n + k]));
+        }
+        EXPECT_EQ(MdbExportRows(file, "t"), mine) << "mdb-export";
+    }
+}
+
+// Columns this program does not read are refused by their names, before any row: a field of a kind
+// some versions of Access keep but cannot use (types 0x46 and 0x47), attachments and lists of
+// several values.
+TEST(RowLayout, ColumnsOfKindsThisProgramDoesNotReadAreRefusedByName)
+{
+    HelperScope helper;
+    struct Case {
+        AccessColumn column;
+        std::string says;
+        bool withMemo = false;
+    };
+    AccessColumn unusable46{"Kept", AccessType::Raw, 4};
+    unusable46.rawType = 0x46;
+    AccessColumn unusable47{"Kept", AccessType::Raw, 20};
+    unusable47.rawType = 0x47;
+    unusable47.rawFixed = false;
+    AccessColumn attachments{"Files", AccessType::Raw, 4};
+    AccessColumn history{"VersionHistory_F7B3E2A1C9D84B6E", AccessType::Raw, 4};
+    const Case cases[] = {
+        {unusable46, "column Kept of table t is of a kind this program does not read (type 0x46)"},
+        {unusable47, "column Kept of table t is of a kind this program does not read (type 0x47)"},
+        {attachments, "column Files of table t holds attachments or a list of several values"},
+        // An append-only memo keeps its history in a hidden column of its own: the memo is named.
+        {history,
+         "column Notes of table t keeps the history of its changes (an append-only memo), which this program "
+         "does not read",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempDir dir;
+        const fs::path file = dir / "db1.mdb";
+        AccessFileOptions options;
+        options.version = AccessVersion::Access2016;
+        AccessTable t{"t",
+                      {{"Id", AccessType::Long}, c.column},
+                      {{std::int64_t(1), AccessBytes{std::string(c.column.rawFixed ? 4 : 3, 'x')}}}};
+        if (c.withMemo) {
+            t.columns.push_back({"Notes", AccessType::Memo});
+            t.rows[0].push_back(std::string("latest"));
+        }
+        WriteAccessFile(file.string(), {t}, options);
+        const std::string message = MessageOf([&] { AccessReader(file.string()).ReadTable("t"); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(message.find("damaged"), std::string::npos) << message;
+    }
+}
+
+// Text as the file stores it, converted by the helper's own code: surrogate pairs whole, also across
+// a switch between runs of compressed text; a lone surrogate or a byte left over as U+FFFD.
+TEST(RowLayout, TextOfEveryRunBecomesUtf8WithoutAQuestionMark)
+{
+    using std::string_literals::operator""s;
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\0=\xD8\0\xDE"s, "a😀"}, // plain UTF-16LE
+        {"\xFF\xFE"
+         "ab\0"
+         "4\xD8\x1E\xDD"
+         "\0c"s,
+         "ab𝄞c"}, // compressed, the pair in a two-byte run
+        {"\xFF\xFE"
+         "\0"
+         "=\xD8"
+         "\0"
+         "B\0"
+         "\xDE"s,
+         "\uFFFDB\uFFFD"}, // a high surrogate, then a one-byte run: no pair; a byte left over
+        {"\xFF\xFE"
+         "\0"
+         "4\xD8"
+         "\0\0"
+         "\x1E\xDD"s,
+         "𝄞"},                         // a pair across an empty one-byte run
+        {"x\0\0\xD8y\0"s, "x\uFFFDy"}, // a lone high surrogate
+        {"\0\xDC"s, "\uFFFD"},         // a lone low surrogate
+        {"a\0b"s, "a\uFFFD"},          // a byte left over
+        {"?\0"s, "?"},                 // a question mark is one
+        {""s, ""},
+    };
+    for (const auto& [stored, utf8] : cases) {
+        SCOPED_TRACE(utf8);
+        EXPECT_EQ(RowLayout::Utf16Text(reinterpret_cast<const unsigned char*>(stored.data()), stored.size()), utf8);
+    }
 }

@@ -184,7 +184,7 @@ TEST(AccessFile, EveryKindOfValueReadsAsTheTableHoldsIt)
 
 TEST(AccessFile, TheProgramsStatementsGiveWhatTheSameRowsGiveFromAnSQLiteFile)
 {
-    // In every format Access writes: 97, 2000-2003, 2007 and 2016.
+    // In every format Access writes: 97, 2000-2003, 2007 and 2016, with rows deleted in Access.
     HelperScope helper;
     TempDir dir;
     fs::create_directory(dir / "sqlite");
@@ -206,8 +206,23 @@ TEST(AccessFile, TheProgramsStatementsGiveWhatTheSameRowsGiveFromAnSQLiteFile)
         AccessFileOptions options;
         options.version = version;
         // The file spells the table as Access users do; the statements say employeeterritories.
-        WriteAccessFile((dir / name / "db1.mdb").string(),
-                        {SampleAsAccess(dir / "sqlite" / "db1.mdb", "EmployeeTerritories")}, options);
+        // Rows were deleted from it as Access deletes them, their space taken back (a row of no
+        // bytes, both flags): the first, some between live rows and the last.
+        const AccessTable sample = SampleAsAccess(dir / "sqlite" / "db1.mdb", "EmployeeTerritories");
+        AccessTable edited = sample;
+        edited.rows.clear();
+        for (std::size_t r = 0; r < sample.rows.size(); ++r) {
+            if (r % 7 == 0) {
+                edited.rows.push_back({std::int64_t(9999), std::string("gone")});
+                edited.rowLayouts.resize(edited.rows.size(), AccessRowLayout::Normal);
+                edited.rowLayouts.back() = AccessRowLayout::Reclaimed;
+            }
+            edited.rows.push_back(sample.rows[r]);
+        }
+        edited.rows.push_back({std::int64_t(9998), std::string("gone too")});
+        edited.rowLayouts.resize(edited.rows.size(), AccessRowLayout::Normal);
+        edited.rowLayouts.back() = AccessRowLayout::Reclaimed;
+        WriteAccessFile((dir / name / "db1.mdb").string(), {edited}, options);
         fs::current_path(dir / name);
         DataModule dm;
         ASSERT_TRUE(dm.connection->Connected());
@@ -393,6 +408,31 @@ TEST(AccessFile, AFileProtectedByAPasswordIsRefusedWithAMessageNamingTheFile)
         }
     }
 
+    // From Access 2007 on a database password encrypts the file: the header's key tells it, and the
+    // message says so as it does for the Jet 4 password. A key of 0 is a file without one.
+    for (AccessVersion version : {AccessVersion::Access2007, AccessVersion::Access2010, AccessVersion::Access2016})
+        for (std::uint32_t key : {0u, 0x1234ABCDu}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(version)) + ", key " + std::to_string(key));
+            TempDir dir;
+            const fs::path file = dir / "db1.accdb";
+            AccessFileOptions options;
+            options.version = version;
+            options.databaseKey = key;
+            WriteAccessFile(file.string(), {t}, options);
+            if (key == 0) {
+                EXPECT_EQ(CheckDatabaseFile(file.string()), DatabaseFileKind::Access);
+                continue;
+            }
+            const std::string message = MessageOf([&] { CheckDatabaseFile(file.string()); });
+            const std::string named = version == AccessVersion::Access2007 ? "Access 2007"
+                : version == AccessVersion::Access2010                     ? "Access 2010"
+                                                                           : "Access 2016";
+            EXPECT_NE(message.find("'" + file.string() + "' is encrypted with a password (" + named +
+                                   "), and this program cannot open it; remove the database password in Access first"),
+                      std::string::npos)
+                << message;
+        }
+
     // Jet 3 keeps the password without a mask: a creation date of day 0 leaves this writer's field
     // plain, and the format code made 0 gives the same header as Access 97 writes.
     for (const char* password : {"", "a", "geheim"}) {
@@ -442,6 +482,7 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
         {"garbage", "printf 'hello, world'", {"answer is not valid", "stream header"}},
         {"cut short", "printf 'GLAR\\003\\000\\002\\000\\000'", {"answer is not valid", "ends early"}},
         {"failure status", "printf 'GLAR\\001\\000'; exit 4", {"exited with status 4"}},
+        {"out of memory", "exit 5", {"could not be read: the Access reader ran out of memory"}},
         {"another table's rows",
          "printf 'GLAR\\003\\000\\001\\000\\000\\000u\\001\\000\\000\\000\\001\\000\\000\\000aI\\000GLAE'",
          {"answer is not valid", "another table, u"}},
@@ -466,6 +507,34 @@ TEST(AccessReader, ACrashHangGarbageOrMissingReaderIsAMessageNamingTheFile)
     const std::string m = MessageOf([&] { AccessReader(f.file.string()).ReadTable("t"); });
     EXPECT_NE(m.find("could not be started"), std::string::npos) << m;
     EXPECT_NE(m.find("no-such-reader"), std::string::npos) << m;
+}
+
+// The helper running out of memory (its address space bounded) ends with the memory message, not
+// with a signal that would call the file damaged. A sanitizer's shadow memory needs more address
+// space than any bound a test could set.
+TEST(AccessReader, AReaderOutOfMemoryIsTheMemoryMessage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a bounded address space";
+#else
+    HelperScope helper;
+    TempDir dir;
+    const fs::path file = dir / "db1.mdb";
+    WriteAccessFile(file.string(),
+                    {AccessTable{"t",
+                                 {{"id", AccessType::Long}, {"m", AccessType::Memo}},
+                                 {{std::int64_t(1), std::string(12 << 20, 'm')}}}});
+    ChildLimits limits = AccessReaderLimits();
+    limits.addressSpaceBytes = std::size_t(32) << 20; // the helper itself takes under 16 MB
+    SetAccessReaderLimitsForTests(&limits);
+    const std::string m = MessageOf([&] { AccessReader(file.string()).ReadTable("t"); });
+    SetAccessReaderLimitsForTests(nullptr);
+    EXPECT_NE(
+        m.find("'" + file.string() + "' could not be read: the Access reader ran out of memory (it may use 32 MB)"),
+        std::string::npos)
+        << m;
+    EXPECT_EQ(AccessReader(file.string()).ReadTable("t").RowCount(), 1u); // within its usual bound it reads
+#endif
 }
 
 TEST(AccessStream, EveryCutOrChangedByteOfAnAnswerIsRefusedOrDecodedWhole)

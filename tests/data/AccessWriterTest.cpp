@@ -992,3 +992,65 @@ TEST(AccessWriter, ColumnsOfTypesReadersDoNotDecode)
     EXPECT_NE(FileBytes(file).find(std::string(42, '7')), std::string::npos);
     EXPECT_THROW(AccessFileImage({{"T", {{"r", AccessType::Raw, 4}}, {{AccessBytes{"abc"}}}}}), AccessWriterError);
 }
+
+TEST(AccessWriter, TheLayoutsOfFilesAccessEditedAreItsBytes)
+{
+    // A deleted row whose space Access took back: both flags, no bytes, the start of the row before
+    // it (the page's end for the first); the definition's count as given; fixed text padded with
+    // spaces in the fixed part, never compressed; a calculated column with the extended flags 0xC0
+    // and its value wrapped (16 bytes, the length, the result, 3 bytes).
+    using std::string_literals::operator""s;
+    for (const Version& v : Versions()) {
+        SCOPED_TRACE(v.name);
+        const bool jet3 = v.version == AccessVersion::Access97;
+        AccessColumn code{"code", AccessType::Text, 4};
+        code.fixedText = true;
+        AccessTable t{"t", {{"n", AccessType::Long}, code}, {{I(1), S("a")}, {I(2), S("b")}, {I(3), S("cd")}}};
+        t.rowLayouts = {AccessRowLayout::Reclaimed, AccessRowLayout::Normal, AccessRowLayout::Reclaimed};
+        t.countedRows = 7;
+        AccessFileLayout layout;
+        const std::string image = AccessFileImage({t}, &layout, In(v.version));
+        const std::uint32_t page = layout.tables[0].dataPages.at(0);
+        auto entry = [&](std::size_t r) {
+            return PageWord(image, layout.pageSize, page, layout.dataRowCount + 2 + 2 * r, 2);
+        };
+        EXPECT_EQ(entry(0), 0xC000 | layout.pageSize);
+        EXPECT_EQ(entry(1) & 0xE000, 0u);
+        EXPECT_EQ(entry(2), 0xC000 | entry(1));
+        EXPECT_EQ(PageWord(image, layout.pageSize, layout.definitionPages[0], layout.definitionRowCount, 4), 7u);
+        const std::size_t row = page * layout.pageSize + entry(1);
+        const std::string fixed = jet3 ? "b   "s : "b\0 \0 \0 \0"s;
+        EXPECT_EQ(image.substr(row + (jet3 ? 1 : 2) + 4, fixed.size()), fixed);
+    }
+    AccessColumn full{"full", AccessType::Text, 20};
+    full.calculated = true;
+    AccessFileLayout layout;
+    const std::string image =
+        AccessFileImage({{"t", {full}, {{S("Wayne, Bruce")}}}}, &layout, In(AccessVersion::Access2016));
+    const std::string stored = "\xFF\xFEWayne, Bruce"s;
+    EXPECT_NE(image.find(std::string(16, '\0') + static_cast<char>(stored.size()) + "\0\0\0"s + stored + "\0\0\0"s),
+              std::string::npos);
+    EXPECT_EQ(PageWord(image, layout.pageSize, layout.definitionPages[0], 63 + 15, 2), 0xC102u);
+
+    // What Access does not write: calculated columns before Access 2010 or of a type without a
+    // result, fixed text of another type, Date/Time Extended before Access 2016.
+    AccessColumn calculatedOle{"o", AccessType::Ole};
+    calculatedOle.calculated = true;
+    AccessColumn fixedMemo{"m", AccessType::Memo};
+    fixedMemo.fixedText = true;
+    EXPECT_THROW(AccessFileImage({{"t", {full}, {}}}, nullptr, In(AccessVersion::Access2007)), AccessWriterError);
+    EXPECT_THROW(AccessFileImage({{"t", {calculatedOle}, {}}}, nullptr, In(AccessVersion::Access2016)),
+                 AccessWriterError);
+    EXPECT_THROW(AccessFileImage({{"t", {fixedMemo}, {}}}), AccessWriterError);
+    EXPECT_THROW(
+        AccessFileImage({{"t", {{"x", AccessType::DateTimeExtended}}, {}}}, nullptr, In(AccessVersion::Access2007)),
+        AccessWriterError);
+    // Access 97 text: a C1 control whose byte the code page leaves undefined is that byte; one
+    // whose byte means another character is refused.
+    const std::string jet3 = AccessFileImage({{"t", {{"s", AccessType::Text, 10}}, {{S("x\u0081\u008Dy")}}}}, nullptr,
+                                             In(AccessVersion::Access97));
+    EXPECT_NE(jet3.find("x\x81\x8Dy"), std::string::npos);
+    EXPECT_THROW(
+        AccessFileImage({{"t", {{"s", AccessType::Text, 10}}, {{S("\u0080")}}}}, nullptr, In(AccessVersion::Access97)),
+        AccessWriterError);
+}
