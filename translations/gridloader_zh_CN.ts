@@ -58,6 +58,30 @@
         <source>The Access database file %1 could not be read: the Access reader&apos;s answer is not valid (%2)</source>
         <translation>无法读取 Access 数据库文件 %1：Access 读取程序的响应无效 (%2)</translation>
     </message>
+    <message>
+        <source>The Access database file %1 takes %2, more than the %3 GB that an Access database of Access 97 (Jet 3) can hold, so it is not a sound Access file and this program does not read it</source>
+        <translation>Access 数据库文件 %1 占 %2，超过 Access 97 (Jet 3) 的 Access 数据库所能容纳的 %3 GB，所以它不是完好的 Access 文件，本程序不读取它</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 takes %2, more than the %3 GB that an Access database of Access 2000 or later can hold, so it is not a sound Access file and this program does not read it</source>
+        <translation>Access 数据库文件 %1 占 %2，超过 Access 2000 或更高版本的 Access 数据库所能容纳的 %3 GB，所以它不是完好的 Access 文件，本程序不读取它</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 cannot be read: %2</source>
+        <translation>无法读取 Access 数据库文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 could not be read: the Access reader ran out of memory (it may use %2)</source>
+        <translation>无法读取 Access 数据库文件 %1：Access 读取程序内存不足 (它最多可用 %2)</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 could not be read: the Access reader ran out of memory</source>
+        <translation>无法读取 Access 数据库文件 %1：Access 读取程序内存不足</translation>
+    </message>
+    <message>
+        <source>out of memory: the answer of the Access reader for %1 takes more than the %2 that this program may hold</source>
+        <translation>内存不足：Access 读取程序对 %1 的响应超过本程序可保留的 %2</translation>
+    </message>
 </context>
 <context>
     <name>ChildProcess</name>
@@ -74,10 +98,6 @@
         <translation> (它用了超过 %1 秒的处理器时间)</translation>
     </message>
     <message>
-        <source>it was still running after %1 seconds and was stopped</source>
-        <translation>它在 %1 秒后仍在运行，已被停止</translation>
-    </message>
-    <message>
         <source>it wrote more than %1 MB and was stopped</source>
         <translation>它写出超过 %1 MB，已被停止</translation>
     </message>
@@ -88,6 +108,22 @@
     <message>
         <source>it could not be started (%1)</source>
         <translation>它无法启动 (%1)</translation>
+    </message>
+    <message>
+        <source>%1 second</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>it was still running after %1 and was stopped</source>
+        <translation>它在 %1 后仍在运行，已被停止</translation>
+    </message>
+    <message>
+        <source>it gave no answer for %1 and was stopped</source>
+        <translation>它在 %1 内没有响应，已被停止</translation>
     </message>
 </context>
 <context>
@@ -375,6 +411,42 @@ Access 文件由辅助程序
     <message>
         <source>The database file %1 could not be read: %2</source>
         <translation>无法读取数据库文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>its view %1</source>
+        <translation>它的视图 %1</translation>
+    </message>
+    <message>
+        <source>the statement</source>
+        <translation>语句</translation>
+    </message>
+    <message>
+        <source>%1 calls the function %2, which this program does not run</source>
+        <translation>%1 调用了函数 %2，本程序不执行这个函数</translation>
+    </message>
+    <message>
+        <source>%1 changes the setting %2 of the connection</source>
+        <translation>%1 更改了连接的设置 %2</translation>
+    </message>
+    <message>
+        <source>%1 asks for more than reading (engine action %2)</source>
+        <translation>%1 要求的不只是读取 (引擎操作 %2)</translation>
+    </message>
+    <message>
+        <source>its table %1 is a virtual table (%2), which this program does not read: it reads ordinary tables and views over them</source>
+        <translation>它的表 %1 是虚拟表 (%2)，本程序不读取这种表：本程序读取普通表及基于它们的视图</translation>
+    </message>
+    <message>
+        <source>The database file %1 cannot be read by this program: %2</source>
+        <translation>本程序无法读取数据库文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>is a truncated Microsoft Access database (%1 bytes)</source>
+        <translation>是被截断的 Microsoft Access 数据库 (%1 字节)</translation>
+    </message>
+    <message>
+        <source>is encrypted with a password (%1), and this program cannot open it; remove the database password in Access first</source>
+        <translation>已用密码加密 (%1)，本程序无法打开；请先在 Access 中删除数据库密码</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,30 @@
         <source>The Access database file %1 could not be read: the Access reader&apos;s answer is not valid (%2)</source>
         <translation>無法讀取 Access 資料庫檔案 %1：Access 讀取程式的回應無效 (%2)</translation>
     </message>
+    <message>
+        <source>The Access database file %1 takes %2, more than the %3 GB that an Access database of Access 97 (Jet 3) can hold, so it is not a sound Access file and this program does not read it</source>
+        <translation>Access 資料庫檔案 %1 佔 %2，超過 Access 97 (Jet 3) 的 Access 資料庫所能容納的 %3 GB，所以它不是完好的 Access 檔案，本程式不讀取它</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 takes %2, more than the %3 GB that an Access database of Access 2000 or later can hold, so it is not a sound Access file and this program does not read it</source>
+        <translation>Access 資料庫檔案 %1 佔 %2，超過 Access 2000 或更新版本的 Access 資料庫所能容納的 %3 GB，所以它不是完好的 Access 檔案，本程式不讀取它</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 cannot be read: %2</source>
+        <translation>無法讀取 Access 資料庫檔案 %1：%2</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 could not be read: the Access reader ran out of memory (it may use %2)</source>
+        <translation>無法讀取 Access 資料庫檔案 %1：Access 讀取程式記憶體不足 (它最多可用 %2)</translation>
+    </message>
+    <message>
+        <source>The Access database file %1 could not be read: the Access reader ran out of memory</source>
+        <translation>無法讀取 Access 資料庫檔案 %1：Access 讀取程式記憶體不足</translation>
+    </message>
+    <message>
+        <source>out of memory: the answer of the Access reader for %1 takes more than the %2 that this program may hold</source>
+        <translation>記憶體不足：Access 讀取程式對 %1 的回應超過本程式可保留的 %2</translation>
+    </message>
 </context>
 <context>
     <name>ChildProcess</name>
@@ -74,10 +98,6 @@
         <translation> (它用了超過 %1 秒的處理器時間)</translation>
     </message>
     <message>
-        <source>it was still running after %1 seconds and was stopped</source>
-        <translation>它在 %1 秒後仍在執行，已被停止</translation>
-    </message>
-    <message>
         <source>it wrote more than %1 MB and was stopped</source>
         <translation>它寫出超過 %1 MB，已被停止</translation>
     </message>
@@ -88,6 +108,22 @@
     <message>
         <source>it could not be started (%1)</source>
         <translation>它無法啟動 (%1)</translation>
+    </message>
+    <message>
+        <source>%1 second</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 秒</translation>
+    </message>
+    <message>
+        <source>it was still running after %1 and was stopped</source>
+        <translation>它在 %1 後仍在執行，已被停止</translation>
+    </message>
+    <message>
+        <source>it gave no answer for %1 and was stopped</source>
+        <translation>它在 %1 內沒有回應，已被停止</translation>
     </message>
 </context>
 <context>
@@ -375,6 +411,42 @@ Access 檔案由輔助程式
     <message>
         <source>The database file %1 could not be read: %2</source>
         <translation>無法讀取資料庫檔案 %1：%2</translation>
+    </message>
+    <message>
+        <source>its view %1</source>
+        <translation>它的檢視 %1</translation>
+    </message>
+    <message>
+        <source>the statement</source>
+        <translation>陳述式</translation>
+    </message>
+    <message>
+        <source>%1 calls the function %2, which this program does not run</source>
+        <translation>%1 呼叫了函式 %2，本程式不執行這個函式</translation>
+    </message>
+    <message>
+        <source>%1 changes the setting %2 of the connection</source>
+        <translation>%1 變更了連線的設定 %2</translation>
+    </message>
+    <message>
+        <source>%1 asks for more than reading (engine action %2)</source>
+        <translation>%1 要求的不只是讀取 (引擎動作 %2)</translation>
+    </message>
+    <message>
+        <source>its table %1 is a virtual table (%2), which this program does not read: it reads ordinary tables and views over them</source>
+        <translation>它的資料表 %1 是虛擬資料表 (%2)，本程式不讀取這種資料表：本程式讀取一般資料表及建立在它們之上的檢視</translation>
+    </message>
+    <message>
+        <source>The database file %1 cannot be read by this program: %2</source>
+        <translation>本程式無法讀取資料庫檔案 %1：%2</translation>
+    </message>
+    <message>
+        <source>is a truncated Microsoft Access database (%1 bytes)</source>
+        <translation>是被截斷的 Microsoft Access 資料庫 (%1 位元組)</translation>
+    </message>
+    <message>
+        <source>is encrypted with a password (%1), and this program cannot open it; remove the database password in Access first</source>
+        <translation>以密碼加密 (%1)，本程式無法開啟；請先在 Access 中移除資料庫密碼</translation>
     </message>
 </context>
 <context>

@@ -69,10 +69,16 @@ void CheckAccessFileSize(const std::string& path, std::uint64_t bytes, unsigned 
 {
     const std::uint64_t limit = AccessFileSizeLimit(formatCode);
     if (bytes > limit)
-        ThrowLayerError("The Access database file " + QuotedPath(path) + " takes " + Megabytes(bytes) +
-                        ", more than the " + std::to_string(limit >> 30) + " GB that an Access database " +
-                        (formatCode == 0 ? "of Access 97 (Jet 3)" : "of Access 2000 or later") +
-                        " can hold, so it is not a sound Access file and this program does not read it");
+        ThrowLayerError(Translation::Fill(
+            formatCode == 0 ? TRANSLATE("AccessReader",
+                                        "The Access database file %1 takes %2, more than the %3 GB that an Access "
+                                        "database of Access 97 (Jet 3) can hold, so it is not a sound Access file "
+                                        "and this program does not read it")
+                            : TRANSLATE("AccessReader",
+                                        "The Access database file %1 takes %2, more than the %3 GB that an Access "
+                                        "database of Access 2000 or later can hold, so it is not a sound Access "
+                                        "file and this program does not read it"),
+            {QuotedPath(path), Megabytes(bytes), std::to_string(limit >> 30)}));
 }
 
 ChildLimits AccessReaderLimits(std::uint64_t storedBytes, std::uint64_t fileBytes)
@@ -156,7 +162,8 @@ std::string AccessReader::Run(const std::vector<std::string>& request) const
                                                             "Access reader ran out of memory (it may use %2)"),
                                                   {file, Megabytes(limits.addressSpaceBytes)}));
             ThrowLayerError(Translation::Fill(
-                TRANSLATE("AccessReader", "The Access database file %1 could not be read: the Access reader ran out of memory"),
+                TRANSLATE("AccessReader",
+                          "The Access database file %1 could not be read: the Access reader ran out of memory"),
                 {file}));
         }
         ThrowLayerError(Translation::Fill(TRANSLATE("AccessReader",

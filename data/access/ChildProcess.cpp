@@ -319,12 +319,14 @@ void EndChild(const Child& child, Watched& w)
 // A time in the messages: "10 seconds", "1 second", "0.3 seconds".
 std::string Seconds(int milliseconds)
 {
-    char text[32];
+    char number[32];
     if (milliseconds % 1000 == 0)
-        std::snprintf(text, sizeof text, "%d second%s", milliseconds / 1000, milliseconds == 1000 ? "" : "s");
+        std::snprintf(number, sizeof number, "%d", milliseconds / 1000);
     else
-        std::snprintf(text, sizeof text, "%.1f seconds", milliseconds / 1000.0);
-    return text;
+        std::snprintf(number, sizeof number, "%.1f", milliseconds / 1000.0);
+    return Translation::Fill(milliseconds == 1000 ? TRANSLATE("ChildProcess", "%1 second")
+                                                  : TRANSLATE("ChildProcess", "%1 seconds"),
+                             {number});
 }
 
 ChildOutcome Outcome(Watched&& w)

@@ -87,7 +87,8 @@ bool HoldsPassword(const unsigned char* page, unsigned version)
 std::string AccessProblem(const unsigned char* head, std::size_t n, bool ace)
 {
     if (n < 0x42)
-        return "is a truncated Microsoft Access database (" + std::to_string(n) + " bytes)";
+        return Translation::Fill(TRANSLATE("Database", "is a truncated Microsoft Access database (%1 bytes)"),
+                                 {Translation::Number(std::int64_t(n))});
     const unsigned version = head[0x14];
     static const char* const names[] = {
         "Access 97 (Jet 3)", "Access 2000-2003 (Jet 4)", "Access 2007", "Access 2010", "Access 2013", "Access 2016",
