@@ -123,6 +123,7 @@ bool MapFile(const char* path, MappedFile& file, std::string& why)
     const int e = errno;
     ::close(fd);
     if (data == MAP_FAILED) {
+        file.outOfMemory = e == ENOMEM;
         why = std::string("it cannot be mapped (") + std::strerror(e) + ")";
         return false;
     }

@@ -21,6 +21,9 @@ void FixLibraryOptions();
 struct MappedFile {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
+    // Set when the mapping failed for want of address space (the limit the helper runs under), which
+    // is the memory message, not damage.
+    bool outOfMemory = false;
 };
 // False with why set when the file cannot be opened, is not a regular file, is empty or cannot be
 // mapped.

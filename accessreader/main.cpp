@@ -148,8 +148,11 @@ int main(int argc, char** argv)
     // descriptor of its own.
     ReaderSandbox::MappedFile file;
     std::string why;
-    if (!ReaderSandbox::MapFile(argv[2], file, why))
+    if (!ReaderSandbox::MapFile(argv[2], file, why)) {
+        if (file.outOfMemory)
+            OutOfMemory();
         out.Fail(AccessStream::kDamaged, why);
+    }
     ReaderSandbox::LoadConverters(file);
     ReaderSandbox::FixStdioBuffering();
     const int stream = ReaderSandbox::TakeStream();
