@@ -439,112 +439,141 @@ const char* TypeName(AccessType t)
     return "?";
 }
 
+// Refuses a column the format cannot have, or one declared outside its type's bounds.
+void CheckColumn(const Format& f, const AccessColumn& c, const std::string& what)
+{
+    switch (c.type) {
+    case AccessType::Decimal:
+        if (f.jet3)
+            throw AccessWriterError(what + ": Access 97 files have no Decimal columns");
+        if (c.precision < 1 || c.precision > 28 || c.scale < 0 || c.scale > c.precision)
+            throw AccessWriterError(what + ": a Decimal has a precision of 1 to 28 and a scale of 0 to it");
+        break;
+    case AccessType::BigInt:
+        if (f.version != AccessVersion::Access2016)
+            throw AccessWriterError(what + ": Large Number columns need an Access 2016 file");
+        break;
+    case AccessType::Text:
+    case AccessType::Binary:
+        if (c.textLength < 1 || c.textLength > 255)
+            throw AccessWriterError(what + ": a " + TypeName(c.type) + " column holds 1 to 255 " +
+                                    (c.type == AccessType::Text ? "characters" : "bytes"));
+        break;
+    case AccessType::DateTimeExtended:
+        if (f.version != AccessVersion::Access2016)
+            throw AccessWriterError(what + ": Date/Time Extended columns need an Access 2016 file");
+        break;
+    case AccessType::Raw:
+        if (c.rawType < 0 || c.rawType > 255 || c.textLength < 1 || c.textLength > 255)
+            throw AccessWriterError(what + ": a raw column has a type code of 0 to 255 and 1 to 255 bytes");
+        break;
+    default:
+        break;
+    }
+    if (c.fixedText && c.type != AccessType::Text)
+        throw AccessWriterError(what + ": only Text columns are fixed-length text");
+    if (c.calculated) {
+        static const AccessType results[] = {AccessType::Text,    AccessType::Memo,     AccessType::Byte,
+                                             AccessType::Integer, AccessType::Long,     AccessType::Single,
+                                             AccessType::Double,  AccessType::Currency, AccessType::DateTime,
+                                             AccessType::Boolean, AccessType::Guid};
+        if (f.version == AccessVersion::Access97 || f.version == AccessVersion::Access2000 ||
+            f.version == AccessVersion::Access2007)
+            throw AccessWriterError(what + ": calculated columns need an Access 2010 file or later");
+        if (c.fixedText || std::find(std::begin(results), std::end(results), c.type) == std::end(results))
+            throw AccessWriterError(what + ": no calculated column of this type");
+    }
+}
+
+// A checked column's type code, and whether it takes a place of its own size in the fixed part
+// or one in the variable part, with its declared length.
+ColumnPlan ColumnStorage(const Format& f, const AccessColumn& c)
+{
+    ColumnPlan cp;
+    cp.column = c;
+    auto fixed = [&](std::uint8_t code, std::uint16_t size) {
+        cp.typeCode = code;
+        cp.fixed = true;
+        cp.fixedSize = size;
+        cp.length = size;
+    };
+    switch (c.type) {
+    case AccessType::Boolean:
+        fixed(0x01, 0);
+        cp.length = 1;
+        break;
+    case AccessType::Byte:
+        fixed(0x02, 1);
+        break;
+    case AccessType::Integer:
+        fixed(0x03, 2);
+        break;
+    case AccessType::Long:
+        fixed(0x04, 4);
+        break;
+    case AccessType::Currency:
+        fixed(0x05, 8);
+        break;
+    case AccessType::Single:
+        fixed(0x06, 4);
+        break;
+    case AccessType::Double:
+        fixed(0x07, 8);
+        break;
+    case AccessType::DateTime:
+        fixed(0x08, 8);
+        break;
+    case AccessType::Guid:
+        fixed(0x0F, 16);
+        break;
+    case AccessType::Decimal:
+        fixed(0x10, 17);
+        break;
+    case AccessType::BigInt:
+        fixed(0x13, 8);
+        break;
+    case AccessType::Text:
+    case AccessType::Binary:
+        cp.typeCode = c.type == AccessType::Text ? 0x0A : 0x09;
+        cp.length = static_cast<std::uint16_t>(c.type == AccessType::Text && !f.jet3 ? 2 * c.textLength : c.textLength);
+        if (c.fixedText && c.type == AccessType::Text)
+            fixed(0x0A, cp.length);
+        break;
+    case AccessType::DateTimeExtended:
+        fixed(0x14, kExtendedDateSize);
+        break;
+    case AccessType::Ole:
+        cp.typeCode = 0x0B;
+        break;
+    case AccessType::Memo:
+        cp.typeCode = 0x0C;
+        break;
+    case AccessType::Raw:
+        if (c.rawFixed) {
+            fixed(static_cast<std::uint8_t>(c.rawType), static_cast<std::uint16_t>(c.textLength));
+        } else {
+            cp.typeCode = static_cast<std::uint8_t>(c.rawType);
+            cp.length = static_cast<std::uint16_t>(c.textLength);
+        }
+        break;
+    }
+    if (c.calculated) {
+        // Stored in the variable part, its declared length taking the wrapper's bytes too.
+        cp.fixed = false;
+        cp.length = static_cast<std::uint16_t>(c.type == AccessType::Text       ? cp.length + kCalculatedExtra
+                                                   : c.type == AccessType::Memo ? 0
+                                                                                : kCalculatedFixedLength);
+    }
+    return cp;
+}
+
 TablePlan Plan(const Format& f, const AccessTable& t)
 {
     TablePlan p;
     for (const AccessColumn& c : t.columns) {
-        ColumnPlan cp;
-        cp.column = c;
+        CheckColumn(f, c, "table " + t.name + ", column " + c.name);
+        ColumnPlan cp = ColumnStorage(f, c);
         cp.number = static_cast<std::uint16_t>(p.columns.size());
-        const std::string what = "table " + t.name + ", column " + c.name;
-        auto fixed = [&](std::uint8_t code, std::uint16_t size) {
-            cp.typeCode = code;
-            cp.fixed = true;
-            cp.fixedSize = size;
-            cp.length = size;
-        };
-        switch (c.type) {
-        case AccessType::Boolean:
-            fixed(0x01, 0);
-            cp.length = 1;
-            break;
-        case AccessType::Byte:
-            fixed(0x02, 1);
-            break;
-        case AccessType::Integer:
-            fixed(0x03, 2);
-            break;
-        case AccessType::Long:
-            fixed(0x04, 4);
-            break;
-        case AccessType::Currency:
-            fixed(0x05, 8);
-            break;
-        case AccessType::Single:
-            fixed(0x06, 4);
-            break;
-        case AccessType::Double:
-            fixed(0x07, 8);
-            break;
-        case AccessType::DateTime:
-            fixed(0x08, 8);
-            break;
-        case AccessType::Guid:
-            fixed(0x0F, 16);
-            break;
-        case AccessType::Decimal:
-            if (f.jet3)
-                throw AccessWriterError(what + ": Access 97 files have no Decimal columns");
-            if (c.precision < 1 || c.precision > 28 || c.scale < 0 || c.scale > c.precision)
-                throw AccessWriterError(what + ": a Decimal has a precision of 1 to 28 and a scale of 0 to it");
-            fixed(0x10, 17);
-            break;
-        case AccessType::BigInt:
-            if (f.version != AccessVersion::Access2016)
-                throw AccessWriterError(what + ": Large Number columns need an Access 2016 file");
-            fixed(0x13, 8);
-            break;
-        case AccessType::Text:
-        case AccessType::Binary:
-            if (c.textLength < 1 || c.textLength > 255)
-                throw AccessWriterError(what + ": a " + TypeName(c.type) + " column holds 1 to 255 " +
-                                        (c.type == AccessType::Text ? "characters" : "bytes"));
-            cp.typeCode = c.type == AccessType::Text ? 0x0A : 0x09;
-            cp.length =
-                static_cast<std::uint16_t>(c.type == AccessType::Text && !f.jet3 ? 2 * c.textLength : c.textLength);
-            if (c.fixedText && c.type == AccessType::Text)
-                fixed(0x0A, cp.length);
-            break;
-        case AccessType::DateTimeExtended:
-            if (f.version != AccessVersion::Access2016)
-                throw AccessWriterError(what + ": Date/Time Extended columns need an Access 2016 file");
-            fixed(0x14, kExtendedDateSize);
-            break;
-        case AccessType::Ole:
-            cp.typeCode = 0x0B;
-            break;
-        case AccessType::Memo:
-            cp.typeCode = 0x0C;
-            break;
-        case AccessType::Raw:
-            if (c.rawType < 0 || c.rawType > 255 || c.textLength < 1 || c.textLength > 255)
-                throw AccessWriterError(what + ": a raw column has a type code of 0 to 255 and 1 to 255 bytes");
-            if (c.rawFixed) {
-                fixed(static_cast<std::uint8_t>(c.rawType), static_cast<std::uint16_t>(c.textLength));
-            } else {
-                cp.typeCode = static_cast<std::uint8_t>(c.rawType);
-                cp.length = static_cast<std::uint16_t>(c.textLength);
-            }
-            break;
-        }
-        if (c.fixedText && c.type != AccessType::Text)
-            throw AccessWriterError(what + ": only Text columns are fixed-length text");
-        if (c.calculated) {
-            static const AccessType results[] = {AccessType::Text,    AccessType::Memo,     AccessType::Byte,
-                                                 AccessType::Integer, AccessType::Long,     AccessType::Single,
-                                                 AccessType::Double,  AccessType::Currency, AccessType::DateTime,
-                                                 AccessType::Boolean, AccessType::Guid};
-            if (f.version == AccessVersion::Access97 || f.version == AccessVersion::Access2000 ||
-                f.version == AccessVersion::Access2007)
-                throw AccessWriterError(what + ": calculated columns need an Access 2010 file or later");
-            if (c.fixedText || std::find(std::begin(results), std::end(results), c.type) == std::end(results))
-                throw AccessWriterError(what + ": no calculated column of this type");
-            // Stored in the variable part, its declared length taking the wrapper's bytes too.
-            cp.fixed = false;
-            cp.length = static_cast<std::uint16_t>(c.type == AccessType::Text       ? cp.length + kCalculatedExtra
-                                                       : c.type == AccessType::Memo ? 0
-                                                                                    : kCalculatedFixedLength);
-        }
         if (cp.fixed) {
             cp.fixedOffset = p.fixedSize;
             p.fixedSize = static_cast<std::uint16_t>(p.fixedSize + cp.fixedSize);
@@ -774,100 +803,102 @@ StoredText TextValue(const Format& f, int codePage, const AccessValue& v, bool m
     return {JetText(s, mayCompress && s.size() <= kCompressibleMemo), characters};
 }
 
-EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
+AccessWriterError NotAValueFor(const ColumnPlan& c, const std::string& what)
 {
-    auto wrong = [&]() {
-        return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column");
-    };
-    auto need = [&](auto* kind) -> const auto&
-    {
-        using T = std::remove_pointer_t<decltype(kind)>;
-        if (!std::holds_alternative<T>(v))
-            throw wrong();
-        return std::get<T>(v);
-    };
-    if (std::holds_alternative<std::monostate>(v)) {
-        if (c.column.type == AccessType::Boolean && !c.column.calculated)
-            throw AccessWriterError(what + ": a Yes/No column cannot hold NULL");
-        return {"", false};
-    }
-    EncodedValue e;
-    std::string& bytes = e.bytes;
-    const bool text = c.column.type == AccessType::Text || c.column.type == AccessType::Memo;
-    if (text && !std::holds_alternative<std::string>(v) &&
-        !(std::holds_alternative<std::u16string>(v) && !cx.format.jet3)) // Access 97: UTF-8 text alone
-        throw wrong();
+    return AccessWriterError(what + ": not a value for a " + TypeName(c.column.type) + " column");
+}
+
+// The value as a T, or the error that it is not a value for the column.
+template <class T> const T& Need(const ColumnPlan& c, const AccessValue& v, const std::string& what)
+{
+    if (!std::holds_alternative<T>(v))
+        throw NotAValueFor(c, what);
+    return std::get<T>(v);
+}
+
+// The stored bytes of a value that is neither NULL, nor a Yes/No, nor a Memo, before a calculated
+// column's wrapper.
+std::string StoredBytes(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
+{
+    std::string bytes;
     switch (c.column.type) {
-    case AccessType::Boolean:
-        // A calculated Yes/No is a wrapped byte (0xFF: Yes), its null-mask bit its presence.
-        if (c.column.calculated)
-            return {Wrapped(std::string(1, need(static_cast<bool*>(nullptr)) ? '\xFF' : '\0')), true};
-        e.present = need(static_cast<bool*>(nullptr));
-        break;
     case AccessType::Byte:
     case AccessType::Integer:
     case AccessType::Long:
-        bytes = WholeNumberBytes(c, need(static_cast<std::int64_t*>(nullptr)), what);
-        break;
+        return WholeNumberBytes(c, Need<std::int64_t>(c, v, what), what);
     case AccessType::BigInt:
-        LittleEndian::Append64(bytes, static_cast<std::uint64_t>(need(static_cast<std::int64_t*>(nullptr))));
-        break;
+        LittleEndian::Append64(bytes, static_cast<std::uint64_t>(Need<std::int64_t>(c, v, what)));
+        return bytes;
     case AccessType::Currency:
-        LittleEndian::Append64(bytes,
-                               static_cast<std::uint64_t>(need(static_cast<AccessCurrency*>(nullptr)).tenThousandths));
-        break;
+        LittleEndian::Append64(bytes, static_cast<std::uint64_t>(Need<AccessCurrency>(c, v, what).tenThousandths));
+        return bytes;
     case AccessType::Single:
     case AccessType::Double:
-        bytes = FloatBytes(c.column.type == AccessType::Single, need(static_cast<double*>(nullptr)), what);
-        break;
+        return FloatBytes(c.column.type == AccessType::Single, Need<double>(c, v, what), what);
     case AccessType::DateTime:
-        bytes =
-            FloatBytes(false,
-                       std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
-                                                             : JetDate(need(static_cast<AccessDate*>(nullptr)), what),
-                       what);
-        break;
+        return FloatBytes(false,
+                          std::holds_alternative<AccessDays>(v) ? std::get<AccessDays>(v).days
+                                                                : JetDate(Need<AccessDate>(c, v, what), what),
+                          what);
     case AccessType::Text: {
         const StoredText s = TextValue(cx.format, cx.options.codePage, v, true,
                                        c.column.fixedText ? static_cast<std::size_t>(c.column.textLength) : 0, what);
         if (s.characters > static_cast<std::size_t>(c.column.textLength))
             throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
                                     " characters");
-        bytes = s.bytes;
-        break;
-    }
-    case AccessType::Memo: {
-        const std::string text = TextValue(cx.format, cx.options.codePage, v, true, 0, what).bytes;
-        return {LongValue(c.column.calculated ? Wrapped(text) : text, cx), true};
+        return s.bytes;
     }
     case AccessType::DateTimeExtended:
-        bytes = ExtendedDateBytes(need(static_cast<AccessExtendedDate*>(nullptr)), what);
-        break;
+        return ExtendedDateBytes(Need<AccessExtendedDate>(c, v, what), what);
     case AccessType::Ole:
-        bytes = LongValue(need(static_cast<AccessBytes*>(nullptr)).bytes, cx);
-        break;
+        return LongValue(Need<AccessBytes>(c, v, what).bytes, cx);
     case AccessType::Binary:
-        bytes = need(static_cast<AccessBytes*>(nullptr)).bytes;
+        bytes = Need<AccessBytes>(c, v, what).bytes;
         if (bytes.size() > static_cast<std::size_t>(c.column.textLength))
             throw AccessWriterError(what + ": longer than the column's " + std::to_string(c.column.textLength) +
                                     " bytes");
-        break;
+        return bytes;
     case AccessType::Raw:
-        bytes = need(static_cast<AccessBytes*>(nullptr)).bytes;
+        bytes = Need<AccessBytes>(c, v, what).bytes;
         if (c.fixed ? bytes.size() != c.fixedSize : bytes.size() > c.length)
             throw AccessWriterError(what + ": " + std::to_string(bytes.size()) + " bytes for a raw column of " +
                                     std::to_string(c.column.textLength));
-        break;
+        return bytes;
     case AccessType::Decimal:
-        bytes = DecimalBytes(need(static_cast<AccessDecimal*>(nullptr)).text, c.column.precision, c.column.scale, what);
-        break;
+        return DecimalBytes(Need<AccessDecimal>(c, v, what).text, c.column.precision, c.column.scale, what);
     case AccessType::Guid:
-        bytes = GuidBytes(need(static_cast<AccessGuid*>(nullptr)).text, what);
+        return GuidBytes(Need<AccessGuid>(c, v, what).text, what);
+    case AccessType::Boolean:
+    case AccessType::Memo:
         break;
     }
-    if (c.column.calculated)
-        bytes = Wrapped(bytes);
-    return e;
+    return bytes;
+}
+
+EncodedValue EncodeValue(const ColumnPlan& c, const AccessValue& v, const std::string& what, Context& cx)
+{
+    if (std::holds_alternative<std::monostate>(v)) {
+        if (c.column.type == AccessType::Boolean && !c.column.calculated)
+            throw AccessWriterError(what + ": a Yes/No column cannot hold NULL");
+        return {"", false};
+    }
+    const bool text = c.column.type == AccessType::Text || c.column.type == AccessType::Memo;
+    if (text && !std::holds_alternative<std::string>(v) &&
+        !(std::holds_alternative<std::u16string>(v) && !cx.format.jet3)) // Access 97: UTF-8 text alone
+        throw NotAValueFor(c, what);
+    if (c.column.type == AccessType::Boolean) {
+        // A calculated Yes/No is a wrapped byte (0xFF: Yes), its null-mask bit its presence; a plain
+        // one is its null-mask bit alone.
+        const bool yes = Need<bool>(c, v, what);
+        return c.column.calculated ? EncodedValue{Wrapped(std::string(1, yes ? '\xFF' : '\0')), true}
+                                   : EncodedValue{"", yes};
+    }
+    if (c.column.type == AccessType::Memo) {
+        const std::string memo = TextValue(cx.format, cx.options.codePage, v, true, 0, what).bytes;
+        return {LongValue(c.column.calculated ? Wrapped(memo) : memo, cx), true};
+    }
+    const std::string bytes = StoredBytes(c, v, what, cx);
+    return {c.column.calculated ? Wrapped(bytes) : bytes, true};
 }
 
 // Jet 3 keeps a row's variable-column offsets in one byte each; a row over 256 bytes adds a jump
@@ -1242,22 +1273,20 @@ std::size_t AccessPageSize(AccessVersion version)
     return FormatOf(version).pageSize;
 }
 
-std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout,
-                            const AccessFileOptions& options)
-{
-    const Format f = FormatOf(options.version);
-    if (f.jet3 && !CodePageName(options.codePage))
-        throw AccessWriterError("code page " + std::to_string(options.codePage) + " is not one this writer writes");
-    CheckNames(tables);
-    Image image(f.pageSize);
-    image.Page(0) = DefinitionPage(f, options);
+namespace {
 
-    struct Written {
-        const AccessTable* table;
-        TablePlan plan;
-        AccessTableLayout where;
-        std::size_t liveRows = 0;
-    };
+// A table as written: its plan and where its pages went, and the rows its definition counts.
+struct Written {
+    const AccessTable* table;
+    TablePlan plan;
+    AccessTableLayout where;
+    std::size_t liveRows = 0;
+};
+
+// The rows of every table, each after a page reserved for its definition.
+std::vector<Written> WriteTables(const Format& f, const std::vector<AccessTable>& tables,
+                                 const AccessFileOptions& options, Image& image)
+{
     std::vector<Written> written;
     for (const AccessTable& t : tables) {
         Written w{&t, Plan(f, t), {}, 0};
@@ -1271,9 +1300,14 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
         w.liveRows = t.countedRows.value_or(w.liveRows);
         written.push_back(std::move(w));
     }
+    return written;
+}
 
-    // The catalog: the columns that readers look up by name, and a row per table.
-    AccessTable catalog;
+// The catalog: the columns that readers look up by name, and a row per table, written into
+// `catalog`, which must outlive the answer.
+Written WriteCatalog(const Format& f, const AccessFileOptions& options, const std::vector<Written>& written,
+                     Image& image, AccessTable& catalog)
+{
     catalog.name = "MSysObjects";
     catalog.columns = {{"Id", AccessType::Long},
                        {"Name", AccessType::Text},
@@ -1292,9 +1326,14 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
     cat.where.definitionPage = kCatalogPage;
     Context catalogContext{f, options, image, &cat.where};
     WriteRows(catalog, cat.plan, kCatalogPage, catalogContext, cat.where);
+    return cat;
+}
 
-    // The usage maps, two per table (the pages it owns; the pages with free space: none), as rows
-    // of page 1.
+// The usage maps, two per table (the pages it owns; the pages with free space: none), as rows of
+// page 1, and each table's definition naming its two. Answers the pages the maps took beyond it.
+std::vector<std::uint32_t> WriteDefinitions(const Format& f, const AccessFileOptions& options, const Written& cat,
+                                            const std::vector<Written>& written, Image& image)
+{
     std::vector<PageRow> maps;
     std::vector<std::uint32_t> mapPages;
     auto definition = [&](const Written& w, bool system) {
@@ -1316,20 +1355,44 @@ std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLa
     if (maps.size() > kMaxRowsPerPage || mapBytes > f.pageSize - f.dataHeader)
         throw AccessWriterError("too many tables for one file");
     image.Page(kMapsPage) = RowPage(f, Owner(0), maps);
-    if (layout) {
-        *layout = AccessFileLayout{};
-        layout->pageSize = f.pageSize;
-        layout->usageMapsPage = kMapsPage;
-        layout->catalog = cat.where;
-        for (const Written& w : written) {
-            layout->tables.push_back(w.where);
-            layout->definitionPages.push_back(w.where.definitionPage);
-        }
-        layout->mapPages = mapPages;
-        layout->definitionRowCount = f.tdefRows;
-        layout->usageMapPointer = f.tdefType + 15;
-        layout->dataRowCount = f.rowCountAt;
+    return mapPages;
+}
+
+AccessFileLayout LayoutOf(const Format& f, const Written& cat, const std::vector<Written>& written,
+                          const std::vector<std::uint32_t>& mapPages)
+{
+    AccessFileLayout layout{};
+    layout.pageSize = f.pageSize;
+    layout.usageMapsPage = kMapsPage;
+    layout.catalog = cat.where;
+    for (const Written& w : written) {
+        layout.tables.push_back(w.where);
+        layout.definitionPages.push_back(w.where.definitionPage);
     }
+    layout.mapPages = mapPages;
+    layout.definitionRowCount = f.tdefRows;
+    layout.usageMapPointer = f.tdefType + 15;
+    layout.dataRowCount = f.rowCountAt;
+    return layout;
+}
+
+} // namespace
+
+std::string AccessFileImage(const std::vector<AccessTable>& tables, AccessFileLayout* layout,
+                            const AccessFileOptions& options)
+{
+    const Format f = FormatOf(options.version);
+    if (f.jet3 && !CodePageName(options.codePage))
+        throw AccessWriterError("code page " + std::to_string(options.codePage) + " is not one this writer writes");
+    CheckNames(tables);
+    Image image(f.pageSize);
+    image.Page(0) = DefinitionPage(f, options);
+    const std::vector<Written> written = WriteTables(f, tables, options, image);
+    AccessTable catalog;
+    const Written cat = WriteCatalog(f, options, written, image, catalog);
+    const std::vector<std::uint32_t> mapPages = WriteDefinitions(f, options, cat, written, image);
+    if (layout)
+        *layout = LayoutOf(f, cat, written, mapPages);
     return image.Bytes();
 }
 

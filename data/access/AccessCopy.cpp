@@ -136,6 +136,70 @@ private:
     bool committed_ = false;
 };
 
+// The statements that make the copy's table and fill it: under the name the statement used, so
+// that a name that differs only in case is found as well; its columns keep the file's names.
+struct CopyStatements {
+    std::string create;
+    std::string insert;
+};
+
+CopyStatements StatementsFor(const std::string& name, const std::vector<AccessColumnHead>& columns)
+{
+    CopyStatements sql{"CREATE TABLE " + Quoted(name) + " (", "INSERT INTO " + Quoted(name) + " VALUES ("};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql.create += (i ? ", " : "") + Quoted(columns[i].name) + " " + Declared(columns[i].affinity);
+        sql.insert += i ? ", ?" : "?";
+    }
+    sql.create += ")";
+    sql.insert += ")";
+    return sql;
+}
+
+// The bytes of a Text or Blob value; 0 for the other kinds.
+std::size_t ValueBytes(const Variant& v)
+{
+    return v.type() == Variant::Type::Text || v.type() == Variant::Type::Blob ? v.TextValue().size() : 0;
+}
+
+// One value bound to its place (counted from 1) in the insert.
+int BindValue(sqlite3_stmt* stmt, int at, const Variant& v)
+{
+    switch (v.type()) {
+    case Variant::Type::Int64:
+        return sqlite3_bind_int64(stmt, at, v.IntValue());
+    case Variant::Type::Double:
+        return sqlite3_bind_double(stmt, at, v.DoubleValue());
+    case Variant::Type::Text:
+        return sqlite3_bind_text(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+    case Variant::Type::Blob:
+        return sqlite3_bind_blob(stmt, at, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
+    default:
+        return sqlite3_bind_null(stmt, at);
+    }
+}
+
+// One row into the copy, its values bound in column order. A value longer than `largest` (or than
+// SQLite binds) ends the copy with that message, naming its column, its row (where.row) and its
+// table: it is never cut, nor left out. `fail` reports the engine's error for a step.
+template <class Fail>
+void InsertRow(sqlite3_stmt* stmt, const std::vector<Variant>& row, const std::vector<AccessColumnHead>& columns,
+               const ValuePlace& where, std::size_t largest, const Fail& fail)
+{
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::size_t bytes = ValueBytes(row[c]);
+        if (bytes > largest || bytes > std::size_t(INT_MAX)) {
+            ValuePlace place = where;
+            place.column = columns[c].name;
+            ThrowLayerError(ValueTooLargeMessage(place, bytes, std::min(largest, std::size_t(INT_MAX))));
+        }
+        if (BindValue(stmt, static_cast<int>(c) + 1, row[c]) != SQLITE_OK)
+            fail("insert");
+    }
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        fail("insert");
+    sqlite3_reset(stmt);
+}
+
 } // namespace
 
 bool AccessCopy::Import(const std::string& name, std::size_t largestValue, std::size_t memoryBytes,
@@ -145,7 +209,10 @@ bool AccessCopy::Import(const std::string& name, std::size_t largestValue, std::
     const std::string folded = Folded(name);
     if (imported_.count(folded))
         return false;
-    std::string tableName = name;
+    // The table as the file names it once its head is read, and the row being copied.
+    ValuePlace where;
+    where.table = name;
+    where.file = path_;
     std::vector<AccessColumnHead> columns;
     auto fail = [&](const char* step) {
         const std::string what = sqlite3_errmsg(writer_);
@@ -154,78 +221,31 @@ bool AccessCopy::Import(const std::string& name, std::size_t largestValue, std::
         ThrowLayerError(Translation::Fill(TRANSLATE("AccessCopy",
                                                     "The table %1 of the Access database file %2 could "
                                                     "not be copied (%3: %4)"),
-                                          {tableName, QuotedPath(path_), step, what}));
+                                          {where.table, QuotedPath(path_), step, what}));
     };
     ImportScope scope(writer_);
     // A value longer than the largest this program reads ends the copy with that message, as the
-    // fetch would: it is never cut, nor left out.
+    // fetch would.
     const std::size_t largest = largestValue ? largestValue : std::size_t(INT_MAX);
-    std::size_t rowNumber = 0;
     // Row by row from the helper's answer into the copy: what the copy holds is the engine's, under
     // its heap limit, and no decoded table is held beside it.
     AccessReader(path_, cancel, memoryBytes)
         .ReadTable(
             name,
             [&](const AccessTableHead& head) {
-                tableName = head.name;
+                where.table = head.name;
                 columns = head.columns;
-                // Under the name the statement used, so that a name that differs only in case is
-                // found as well; its columns keep the file's names.
-                std::string create = "CREATE TABLE " + Quoted(name) + " (";
-                std::string insert = "INSERT INTO " + Quoted(name) + " VALUES (";
-                for (std::size_t i = 0; i < columns.size(); ++i) {
-                    create += (i ? ", " : "") + Quoted(columns[i].name) + " " + Declared(columns[i].affinity);
-                    insert += i ? ", ?" : "?";
-                }
-                create += ")";
-                insert += ")";
+                const CopyStatements sql = StatementsFor(name, columns);
                 if (!scope.Begin())
                     fail("begin");
-                if (sqlite3_exec(writer_, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                if (sqlite3_exec(writer_, sql.create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                     fail("create");
-                if (sqlite3_prepare_v2(writer_, insert.c_str(), -1, &scope.insert, nullptr) != SQLITE_OK)
+                if (sqlite3_prepare_v2(writer_, sql.insert.c_str(), -1, &scope.insert, nullptr) != SQLITE_OK)
                     fail("insert");
             },
             [&](std::vector<Variant>& row) {
-                ++rowNumber;
-                sqlite3_stmt* stmt = scope.insert;
-                for (std::size_t c = 0; c < row.size(); ++c) {
-                    const Variant& v = row[c];
-                    const int at = static_cast<int>(c) + 1;
-                    if ((v.type() == Variant::Type::Text || v.type() == Variant::Type::Blob) &&
-                        (v.TextValue().size() > largest || v.TextValue().size() > std::size_t(INT_MAX)))
-                        ThrowLayerError(ValueTooLargeMessage({.column = columns[c].name,
-                                                              .row = std::int64_t(rowNumber),
-                                                              .table = tableName,
-                                                              .file = path_},
-                                                             v.TextValue().size(),
-                                                             std::min(largest, std::size_t(INT_MAX))));
-                    int bound = SQLITE_OK;
-                    switch (v.type()) {
-                    case Variant::Type::Int64:
-                        bound = sqlite3_bind_int64(stmt, at, v.IntValue());
-                        break;
-                    case Variant::Type::Double:
-                        bound = sqlite3_bind_double(stmt, at, v.DoubleValue());
-                        break;
-                    case Variant::Type::Text:
-                        bound = sqlite3_bind_text(stmt, at, v.TextValue().data(),
-                                                  static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
-                        break;
-                    case Variant::Type::Blob:
-                        bound = sqlite3_bind_blob(stmt, at, v.TextValue().data(),
-                                                  static_cast<int>(v.TextValue().size()), SQLITE_STATIC);
-                        break;
-                    default:
-                        bound = sqlite3_bind_null(stmt, at);
-                        break;
-                    }
-                    if (bound != SQLITE_OK)
-                        fail("insert");
-                }
-                if (sqlite3_step(stmt) != SQLITE_DONE)
-                    fail("insert");
-                sqlite3_reset(stmt);
+                ++where.row;
+                InsertRow(scope.insert, row, columns, where, largest, fail);
             });
     if (!scope.Commit())
         fail("commit");

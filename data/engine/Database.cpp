@@ -332,8 +332,8 @@ void Database::Confine()
 int Database::Authorize(void* self, int action, const char* first, const char* second, const char*, const char* view)
 {
     auto* d = static_cast<Database*>(self);
-    const std::string where = view ? Translation::Fill(TRANSLATE("Database", "its view %1"), {view})
-                                   : TRANSLATE("Database", "the statement");
+    const std::string where =
+        view ? Translation::Fill(TRANSLATE("Database", "its view %1"), {view}) : TRANSLATE("Database", "the statement");
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
@@ -350,8 +350,9 @@ int Database::Authorize(void* self, int action, const char* first, const char* s
     case SQLITE_FUNCTION:
         if (AllowedFunction(second))
             return SQLITE_OK;
-        d->refused_ = Translation::Fill(TRANSLATE("Database", "%1 calls the function %2, which this program does not run"),
-                                        {where, second ? second : "?"});
+        d->refused_ =
+            Translation::Fill(TRANSLATE("Database", "%1 calls the function %2, which this program does not run"),
+                              {where, second ? second : "?"});
         return SQLITE_DENY;
     // A change of the file is left to the connection, which is read-only and says so when the
     // statement runs; a statement that changes nothing then still reads as one that returns no
@@ -389,8 +390,9 @@ int Database::Authorize(void* self, int action, const char* first, const char* s
 
 std::string Database::VirtualTableMessage(const std::string& table, const std::string& module)
 {
-    return Translation::Fill(TRANSLATE("Database", "its table %1 is a virtual table (%2), which this program does "
-                                                   "not read: it reads ordinary tables and views over them"),
+    return Translation::Fill(TRANSLATE("Database",
+                                       "its table %1 is a virtual table (%2), which this program does "
+                                       "not read: it reads ordinary tables and views over them"),
                              {table, module});
 }
 
@@ -490,8 +492,9 @@ std::string Database::ErrorMessage(int rc) const
             TRANSLATE("Database", "The database file %1 is opened read-only and cannot be changed (%2)"),
             {file, engine}));
     case SQLITE_AUTH:
-        return LayerMessage(Translation::Fill(TRANSLATE("Database", "The database file %1 cannot be read by this program: %2"),
-                                              {file, refused_.empty() ? engine : refused_}));
+        return LayerMessage(
+            Translation::Fill(TRANSLATE("Database", "The database file %1 cannot be read by this program: %2"),
+                              {file, refused_.empty() ? engine : refused_}));
     case SQLITE_NOMEM:
         return TRANSLATE("Database", "out of memory");
     case SQLITE_INTERRUPT:
@@ -511,9 +514,9 @@ std::string Database::ErrorMessage(int rc) const
             name = name.substr(5);
         auto found = virtualTables_.find(Folded(name));
         if (found != virtualTables_.end())
-            return LayerMessage(Translation::Fill(
-                TRANSLATE("Database", "The database file %1 cannot be read by this program: %2"),
-                {file, VirtualTableMessage(name, found->second)}));
+            return LayerMessage(
+                Translation::Fill(TRANSLATE("Database", "The database file %1 cannot be read by this program: %2"),
+                                  {file, VirtualTableMessage(name, found->second)}));
     }
     if (const std::string table = MissingTable(engine); !table.empty() && !access_)
         return LayerMessage(NoSuchTable(path_, table, Tables(), false));
