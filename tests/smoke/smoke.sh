@@ -301,13 +301,16 @@ if [ -x "$makedb" ]; then
     # Closing the window while the engine builds a row of 50 MB values ends the program with 0
     # while the row is still being built: the engine cannot be interrupted inside a value, and the
     # program does not wait for it. A third column, the lengths of twelve more such values, makes
-    # building the row take seconds of processor time, well past the program's end; the count
-    # before the fetch reads none of it. (Past the length a small machine's cap lets the engine
-    # build, printf gives an empty text and the row is small.) How long the end takes is the
-    # benchmark's to measure.
+    # building the row take seconds of processor time, well past the program's end. The count
+    # before the fetch reads none of it: the view reads a table, so the engine folds it into the
+    # count's query and computes only EmployeeID there (a view without FROM is computed whole, and
+    # in a slow build the busy thread found would be the count's). (Past the length a small
+    # machine's cap lets the engine build, printf gives an empty text and the row is small.) How
+    # long the end takes is the benchmark's to measure.
     lengths=$(for i in $(seq 12); do printf "length(printf('%%.*c', %d, 'x')) + " $((50000000 + i)); done)
-    press_open_over "the huge row" "CREATE VIEW employeeterritories AS
-      SELECT 1 AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID, ${lengths}0 AS Lengths"
+    press_open_over "the huge row" "CREATE TABLE one (id INTEGER); INSERT INTO one VALUES (1);
+      CREATE VIEW employeeterritories AS
+      SELECT id AS EmployeeID, printf('%.*c', 50000000, 'x') AS TerritoryID, ${lengths}0 AS Lengths FROM one"
     builder=$(busy_thread "$app_pid")
     if [ -z "$builder" ] || visible '^gridloader$'; then
       echo "note: the huge row was no longer being built a second after the press (a small machine's cap)"
