@@ -227,6 +227,25 @@ std::string GuidText(const unsigned char* p)
     return buffer;
 }
 
+namespace {
+
+// The proleptic Gregorian date of a day counted from 1970-01-01 (negative before it), by Howard
+// Hinnant's days-to-civil algorithm.
+void CivilDate(long long daysSince1970, long long& y, long long& m, long long& d)
+{
+    const long long z = daysSince1970 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+} // namespace
+
 bool DateText(double v, std::string& text)
 {
     if (!std::isfinite(v) || v < -657434.0 || v >= 2958466.0) // years 100 to 9999, as Access allows
@@ -238,18 +257,9 @@ bool DateText(double v, std::string& text)
         seconds -= 86400;
         days += 1;
     }
-    // Civil date from days since 1970-01-01 (1899-12-30 is day -25569).
-    const long long z = days - 25569 + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
+    // Day -25569 since 1970-01-01 is 1899-12-30, Access's day 0.
+    long long y, m, d;
+    CivilDate(days - 25569, y, m, d);
     if (y > 9999)
         return false;
     char buffer[128];
@@ -384,18 +394,9 @@ bool ExtendedDateText(const unsigned char* p, std::size_t size, std::string& tex
     if (!digits(0, kDays, days) || !digits(kDays + 1, kSeconds, seconds) ||
         !digits(kDays + 1 + kSeconds, kTicks, ticks) || seconds >= 86400 || days > 3652058)
         return false; // 3652058: 9999-12-31
-    // Civil date from days since 0001-01-01 (day 719162 before 1970-01-01).
-    const long long z = days - 719162 + 719468;
-    const long long era = z / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
+    // Day 719162 before 1970-01-01 is 0001-01-01, this type's day 0.
+    long long y, m, d;
+    CivilDate(days - 719162, y, m, d);
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%07lld", y, m, d, seconds / 3600,
                   seconds / 60 % 60, seconds % 60, ticks);

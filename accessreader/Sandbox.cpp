@@ -6,6 +6,9 @@
 // exit_group.
 #include "accessreader/Sandbox.h"
 
+#include "core/AccessHeaderKey.h"
+#include "core/LittleEndian.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstddef>
@@ -82,28 +85,6 @@ const char* CodePageName(unsigned codePage)
     return nullptr;
 }
 
-// The header's bytes from 0x18 on are scrambled with RC4 under a fixed key: the key stream's byte at
-// position at (from 0x18).
-unsigned char HeaderKeyByte(std::size_t at)
-{
-    static const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    unsigned char s[256];
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<unsigned char>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % 4]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    unsigned char out = 0;
-    for (std::size_t k = 0, i = 0, j = 0; k <= at; ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        out = s[(s[i] + s[j]) & 0xFF];
-    }
-    return out;
-}
-
 } // namespace
 
 bool MapFile(const char* path, MappedFile& file, std::string& why)
@@ -137,8 +118,11 @@ void LoadConverters(const MappedFile& file)
     // As the library asks for them: from and to UTF-8 (its options are fixed, FixLibraryOptions).
     const char* text = "UCS-2LE";
     if (file.size > 0x3D && file.data[0x14] == 0) { // Jet 3
-        const unsigned codePage =
-            (file.data[0x3C] ^ HeaderKeyByte(0x3C - 0x18)) | (file.data[0x3D] ^ HeaderKeyByte(0x3D - 0x18)) << 8;
+        // The code page at 0x3C, inside the header's scrambled block.
+        unsigned char block[0x3E - AccessHeaderKey::kBlockStart];
+        std::memcpy(block, file.data + AccessHeaderKey::kBlockStart, sizeof block);
+        AccessHeaderKey::Scramble(block, sizeof block);
+        const unsigned codePage = LittleEndian::Get16(block + (0x3C - AccessHeaderKey::kBlockStart));
         text = CodePageName(codePage);
         if (!text)
             text = "CP1252";

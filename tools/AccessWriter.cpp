@@ -10,6 +10,7 @@
 // character in the file's code page; Jet 4: UCS-2) and in a row's offsets (Jet 3: one byte each,
 // with a jump table for rows over 256 bytes; Jet 4: two bytes).
 #include "tools/AccessWriter.h"
+#include "core/AccessHeaderKey.h"
 #include "core/LittleEndian.h"
 
 #include <algorithm>
@@ -1170,24 +1171,6 @@ std::string UsageMap(const Format& f, std::vector<std::uint32_t> pages, Image& i
     return map;
 }
 
-// RC4, with which Jet scrambles a block of the definition page.
-void Rc4(std::string& data, std::size_t at, std::size_t length, const std::array<unsigned char, 4>& key)
-{
-    std::array<unsigned char, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<unsigned char>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % key.size()]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (std::size_t k = 0, i = 0, j = 0; k < length; ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[at + k] = static_cast<char>(data[at + k] ^ s[(s[i] + s[j]) & 0xFF]);
-    }
-}
-
 // Page 0: the engine's name, the version (0 = Jet 3, 1 = Jet 4, 2 and up = ACE), and the block
 // from 0x18 (126 bytes in Jet 3, 128 later), which Jet keeps RC4-scrambled with a fixed key.
 // Inside it: the Jet 3 sort order at 0x3A, the code page at 0x3C, the database key at 0x3E (0:
@@ -1227,7 +1210,8 @@ std::string DefinitionPage(const Format& f, const AccessFileOptions& options)
         }
     }
     LittleEndian::Put32(page, 0x3E, options.databaseKey);
-    Rc4(page, 0x18, f.scrambled, {0xC7, 0xDA, 0x39, 0x6B});
+    AccessHeaderKey::Scramble(reinterpret_cast<unsigned char*>(page.data()) + AccessHeaderKey::kBlockStart,
+                              f.scrambled);
     return page;
 }
 

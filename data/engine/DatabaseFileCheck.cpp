@@ -2,6 +2,7 @@
 // an Access file read from its header page, and the description of a file that is neither.
 #include "data/engine/DatabaseFileCheck.h"
 
+#include "core/AccessHeaderKey.h"
 #include "data/LayerMessage.h"
 #include "data/access/AccessReader.h"
 
@@ -43,25 +44,12 @@ bool LooksLikeText(const unsigned char* p, std::size_t n)
     return true;
 }
 
-// The Access header page's bytes from 0x18 are scrambled with RC4 under a fixed key; this undoes it
-// for the bytes at hand.
+// The Access header page's bytes from 0x18 are scrambled; this undoes it for the bytes at hand.
 void UnscrambleAccessHeader(unsigned char* page, std::size_t n)
 {
-    static const unsigned char key[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    unsigned char s[256];
-    for (int i = 0; i < 256; ++i)
-        s[i] = static_cast<unsigned char>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % 4]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    const std::size_t end = std::min<std::size_t>(n, 0x18 + 128);
-    for (std::size_t k = 0x18, i = 0, j = 0; k < end; ++k) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        page[k] ^= s[(s[i] + s[j]) & 0xFF];
-    }
+    const std::size_t end = std::min<std::size_t>(n, AccessHeaderKey::kBlockStart + 128);
+    if (end > AccessHeaderKey::kBlockStart)
+        AccessHeaderKey::Scramble(page + AccessHeaderKey::kBlockStart, end - AccessHeaderKey::kBlockStart);
 }
 
 // Whether the unscrambled header holds a database password. Jet 3 keeps it plain in the 20 bytes at
